@@ -1,0 +1,135 @@
+// Cost of the all-pass chain per stereo block, the product's processBlock beside the plain
+// 128-filter form on the same input. Prints the speed-up ratios after the table.
+#include "plugin/ThisPluginAudioProcessor.h"
+#include "support/ReferenceChain.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+#include <iostream>
+#include <map>
+#include <random>
+
+namespace
+{
+
+constexpr double sampleRate = 48000.0;
+
+void fillNoise (juce::AudioBuffer<float>& buffer)
+{
+    std::mt19937 rng (42);
+    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (c, i, dist (rng));
+}
+
+// A continuous sweep: a new "freq" target every block, so the coefficients update every 16 samples.
+float sweepFrequency (int64_t block) { return 200.0f * std::pow (2.0f, (float) (block % 64) / 16.0f); }
+
+void setPlain (juce::AudioProcessor& p, const char* id, float value)
+{
+    auto* param = dynamic_cast<juce::RangedAudioParameter*> (static_cast<ThisPluginAudioProcessor&> (p).getValueTreeState().getParameter (id));
+    param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
+
+void product (benchmark::State& state, bool sweep)
+{
+    const auto blockSize = (int) state.range (0);
+    ThisPluginAudioProcessor p;
+    setPlain (p, "stage", 48.5f);
+    setPlain (p, "slope", 0.5f);
+    p.prepareToPlay (sampleRate, blockSize);
+    juce::AudioBuffer<float> input (2, blockSize), buffer (2, blockSize);
+    fillNoise (input);
+    juce::MidiBuffer midi;
+    int64_t block = 0;
+
+    for (auto _ : state)
+    {
+        if (sweep)
+            setPlain (p, "freq", sweepFrequency (block++));
+        buffer.makeCopyOf (input, true);
+        p.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    state.SetItemsProcessed (state.iterations() * blockSize);
+}
+
+void reference (benchmark::State& state, bool sweep)
+{
+    const auto blockSize = (int) state.range (0);
+    test::ReferenceChain chain;
+    chain.prepare (sampleRate);
+    test::ChainParameters params;
+    params.stage = 48.5f;
+    params.slope = 0.5f;
+    juce::AudioBuffer<float> input (2, blockSize), buffer (2, blockSize);
+    fillNoise (input);
+    int64_t block = 0;
+
+    for (auto _ : state)
+    {
+        if (sweep)
+            params.freq = sweepFrequency (block++);
+        buffer.makeCopyOf (input, true);
+        chain.process (buffer, params);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    state.SetItemsProcessed (state.iterations() * blockSize);
+}
+
+void BM_Product_Static (benchmark::State& s) { product (s, false); }
+void BM_Product_Sweep (benchmark::State& s) { product (s, true); }
+void BM_Reference_Static (benchmark::State& s) { reference (s, false); }
+void BM_Reference_Sweep (benchmark::State& s) { reference (s, true); }
+
+BENCHMARK (BM_Reference_Static)->Arg (512)->Arg (64);
+BENCHMARK (BM_Product_Static)->Arg (512)->Arg (64);
+BENCHMARK (BM_Reference_Sweep)->Arg (512)->Arg (64);
+BENCHMARK (BM_Product_Sweep)->Arg (512)->Arg (64);
+
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns (runs);
+        for (const auto& run : runs)
+            if (run.iterations > 0)
+                nsPerFrame[run.benchmark_name()] = run.GetAdjustedCPUTime() / (double) argOf (run.benchmark_name());
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::cout << "\nns per stereo frame, and speed-up of the product over the reference form:\n";
+        for (const char* kind : { "Static", "Sweep" })
+            for (const int block : { 512, 64 })
+            {
+                const auto suffix = std::string (kind) + "/" + std::to_string (block);
+                const auto ref = nsPerFrame["BM_Reference_" + suffix];
+                const auto prod = nsPerFrame["BM_Product_" + suffix];
+                if (ref > 0.0 && prod > 0.0)
+                    std::printf ("  %-12s reference %8.1f ns  product %8.2f ns  ratio %6.1fx  (%.0fx realtime at 48 kHz)\n",
+                                 suffix.c_str(), ref, prod, ref / prod, 1.0e9 / sampleRate / prod);
+            }
+    }
+
+private:
+    static int argOf (const std::string& name) { return std::stoi (name.substr (name.rfind ('/') + 1)); }
+    std::map<std::string, double> nsPerFrame;
+};
+
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

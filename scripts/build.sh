@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Configures and builds the Release preset (plug-in, tests, benchmarks). Builds on this machine are
+# serialised through a lock so that parallel checkouts never compile JUCE at the same time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(cd .. && pwd)}"
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+
+preset="${VEERLINE_PRESET:-release}"
+lock="${VEERLINE_BUILD_LOCK:-/tmp/veerline-build.lock}"
+(
+  flock 9
+  [ -f "build/$preset/CMakeCache.txt" ] || cmake --preset "$preset"
+  cmake --build --preset "$preset" "$@"
+) 9>"$lock"

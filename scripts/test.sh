@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds everything from nothing (packages, JUCE, plug-in, tests) and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/build.sh
+preset="${VEERLINE_PRESET:-release}"
+
+# Tests that open real windows need a display; give them a virtual one when there is none.
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset "$preset" -j1
+fi
+exec ctest --preset "$preset" -j1

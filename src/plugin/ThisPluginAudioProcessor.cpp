@@ -1,0 +1,146 @@
+#include "plugin/ThisPluginAudioProcessor.h"
+
+#include <cmath>
+
+ThisPluginAudioProcessor::ThisPluginAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      valueTreeState_ (*this, &undoManager_, "Parameters", parameters_.createParameterLayout())
+{
+    sectionControlProcessor_.valueTreeState_ = &valueTreeState_;
+    diagnosticsTimer_.startTimer (1000);
+}
+
+ThisPluginAudioProcessor::~ThisPluginAudioProcessor()
+{
+    diagnosticsTimer_.stopTimer();
+}
+
+const juce::String ThisPluginAudioProcessor::getName() const { return "qrv Veerline"; }
+
+void ThisPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maximumExpectedSamplesPerBlock,
+                                        (juce::uint32) getTotalNumOutputChannels() };
+    sectionControlProcessor_.prepare (spec);
+}
+
+void ThisPluginAudioProcessor::releaseResources() {}
+
+void ThisPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const auto numSamples = buffer.getNumSamples();
+
+    for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
+        if (channel < buffer.getNumChannels())
+            buffer.clear (channel, 0, numSamples);
+
+    sectionControlProcessor_.process (buffer);
+    publishCoefficients();
+}
+
+void ThisPluginAudioProcessor::publishCoefficients() noexcept
+{
+    const auto& coeffs = sectionControlProcessor_.coeffs_;
+
+    if (coeffs == nullptr)
+    {
+        if (! inNullCoefficientRun_)
+        {
+            inNullCoefficientRun_ = true;
+            pendingNullCoefficientWarnings_.fetch_add (1, std::memory_order_relaxed);
+        }
+        return;
+    }
+
+    inNullCoefficientRun_ = false;
+
+    // Every record stays referenced by the section's pool, so the reference dropped here is never
+    // the last one. If the editor is copying the pointer right now, the next block publishes.
+    const juce::SpinLock::ScopedTryLockType lock (scopeLock_);
+    if (lock.isLocked() && scopeCoeffs_ != coeffs)
+        scopeCoeffs_ = coeffs;
+}
+
+ThisPluginAudioProcessor::Coefficients::Ptr ThisPluginAudioProcessor::getScopeCoefficients() const
+{
+    const juce::SpinLock::ScopedLockType lock (scopeLock_);
+    return scopeCoeffs_;
+}
+
+void ThisPluginAudioProcessor::flushDiagnostics()
+{
+    for (auto n = pendingNullCoefficientWarnings_.exchange (0, std::memory_order_relaxed); n > 0; --n)
+        juce::Logger::writeToLog ("Warning: sectionControlProcessor_.coeffs_ is null in processBlock");
+}
+
+double ThisPluginAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool ThisPluginAudioProcessor::acceptsMidi() const { return false; }
+bool ThisPluginAudioProcessor::producesMidi() const { return false; }
+bool ThisPluginAudioProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* ThisPluginAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool ThisPluginAudioProcessor::hasEditor() const { return true; }
+int ThisPluginAudioProcessor::getNumPrograms() { return 1; }
+int ThisPluginAudioProcessor::getCurrentProgram() { return 0; }
+void ThisPluginAudioProcessor::setCurrentProgram (int) {}
+
+// VST3 validators reject a program list whose only program has no name.
+const juce::String ThisPluginAudioProcessor::getProgramName (int) { return "Default"; }
+
+void ThisPluginAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+void ThisPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::MemoryOutputStream stream (destData, true);
+    valueTreeState_.state.writeToStream (stream);
+}
+
+void ThisPluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    auto tree = juce::ValueTree::readFromData (data, (size_t) sizeInBytes);
+    if (! tree.isValid())
+        return;
+
+    sanitiseState (tree);
+    valueTreeState_.replaceState (tree);
+}
+
+// Values from a project file are outside input: a NaN or out-of-range value would reach the
+// parameters (and the audio) unchecked, so each is replaced by the default or clamped.
+void ThisPluginAudioProcessor::sanitiseState (juce::ValueTree& tree) const
+{
+    static const juce::Identifier idKey ("id"), valueKey ("value");
+
+    for (auto child : tree)
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (
+            valueTreeState_.getParameter (child.getProperty (idKey).toString()));
+
+        if (parameter == nullptr || ! child.hasProperty (valueKey))
+            continue;
+
+        const auto& range = parameter->getNormalisableRange();
+        const auto& stored = child.getProperty (valueKey);
+        const auto value = stored.isString() ? stored.toString().getDoubleValue() : (double) stored;
+        const auto fallback = range.convertFrom0to1 (parameter->getDefaultValue());
+        const auto safe = std::isfinite (value) ? juce::jlimit (range.start, range.end, (float) value) : fallback;
+
+        if (! (std::isfinite (value) && (double) safe == value))
+            child.setProperty (valueKey, safe, nullptr);
+    }
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new ThisPluginAudioProcessor();
+}

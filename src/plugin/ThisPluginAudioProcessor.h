@@ -1,0 +1,70 @@
+#pragma once
+
+#include "dsp/SectionControlProcessor.h"
+#include "plugin/Parameters.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+class ThisPluginAudioProcessor final : public juce::AudioProcessor
+{
+public:
+    using Coefficients = juce::dsp::IIR::Coefficients<float>;
+
+    ThisPluginAudioProcessor();
+    ~ThisPluginAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    // Editor side (message thread).
+    juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return valueTreeState_; }
+    juce::UndoManager& getUndoManager() noexcept { return undoManager_; }
+    const th::Parameters& getParameterSpecs() const noexcept { return parameters_; }
+    const th::SectionControlProcessor& getSectionControlProcessor() const noexcept { return sectionControlProcessor_; }
+
+    // The coefficient record the audio path used last, or null before the first active block.
+    Coefficients::Ptr getScopeCoefficients() const;
+
+    // Writes diagnostics that the audio thread has queued; runs from a timer on the message thread.
+    void flushDiagnostics();
+
+private:
+    void publishCoefficients() noexcept;
+    void sanitiseState (juce::ValueTree& tree) const;
+
+    th::Parameters parameters_;
+    juce::UndoManager undoManager_;
+    juce::AudioProcessorValueTreeState valueTreeState_;
+
+    // Swapped by the audio thread only when the message thread is not copying it; the reader holds
+    // the lock just for the pointer copy and the audio thread never waits for it.
+    Coefficients::Ptr scopeCoeffs_;
+    mutable juce::SpinLock scopeLock_;
+
+    th::SectionControlProcessor sectionControlProcessor_;
+
+    // The audio thread never logs: it counts runs of blocks without coefficients for the timer.
+    bool inNullCoefficientRun_ = false;
+    std::atomic<int> pendingNullCoefficientWarnings_ { 0 };
+    juce::TimedCallback diagnosticsTimer_ { [this] { flushDiagnostics(); } };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThisPluginAudioProcessor)
+};

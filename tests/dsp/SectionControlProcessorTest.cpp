@@ -1,0 +1,281 @@
+#include "plugin/ThisPluginAudioProcessor.h"
+#include "support/ReferenceChain.h"
+#include "support/TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace
+{
+
+using test::setParameter;
+
+struct Chain
+{
+    explicit Chain (double sampleRate = 44100.0, std::initializer_list<std::pair<const char*, float>> params = {})
+        : rate (sampleRate)
+    {
+        for (const auto& [id, v] : params)
+            setParameter (processor, id, v);
+        processor.prepareToPlay (sampleRate, 512);
+        // The first block after the first prepare fades in; let every ramp settle.
+        test::runThrough (processor, std::vector<float> ((size_t) sampleRate / 50, 0.0f), 512);
+    }
+
+    std::vector<float> run (const std::vector<float>& in, int blockSize = 512)
+    {
+        return test::runThrough (processor, in, blockSize);
+    }
+
+    double rate;
+    ThisPluginAudioProcessor processor;
+};
+
+TEST (AllPassChain, CoefficientValuesAt44k1)
+{
+    struct Case { float slope; float b0; float b1; };
+    for (const auto& c : { Case { 0.0f, 0.6985f, -1.6813f }, Case { 1.0f, 0.9953f, -1.9751f } })
+    {
+        Chain chain (44100.0, { { "freq", 1000.0f }, { "slope", c.slope } });
+        const auto record = chain.processor.getScopeCoefficients();
+        ASSERT_NE (record, nullptr);
+        const auto* k = record->getRawCoefficients();
+        EXPECT_NEAR (k[0], c.b0, 1e-4f);
+        EXPECT_NEAR (k[1], c.b1, 1e-4f);
+        EXPECT_EQ (k[2], 1.0f);
+        EXPECT_EQ (k[3], k[1]);
+        EXPECT_EQ (k[4], k[0]);
+    }
+}
+
+TEST (AllPassChain, QFollowsTheSlopeCurve)
+{
+    const std::pair<float, float> cases[] = { { 0.0f, 0.4f }, { 0.25f, 0.631f }, { 0.5f, 3.016f }, { 0.75f, 11.21f }, { 1.0f, 30.0f } };
+    for (const auto& [slope, q] : cases)
+        EXPECT_NEAR (th::SectionControlProcessor::qForSlope (slope), q, 0.005f) << slope;
+}
+
+TEST (AllPassChain, InactiveIsBitExactBypass)
+{
+    Chain chain (48000.0, { { "stage", 40.3f }, { "output", 7.0f }, { "slope", 0.6f } });
+    setParameter (chain.processor, "active", 0.0f);
+
+    std::mt19937 rng (7);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    std::vector<float> in (3000);
+    for (auto& x : in) x = dist (rng);
+
+    EXPECT_EQ (chain.run (in, 333), in);
+}
+
+TEST (AllPassChain, StageZeroAtUnityGainIsIdentity)
+{
+    Chain chain (44100.0, { { "stage", 0.0f }, { "freq", 300.0f } });
+    const auto in = test::sine (997.0, 44100.0, 4096, 0.8f);
+    EXPECT_EQ (chain.run (in), in);
+}
+
+TEST (AllPassChain, OneStageHasFlatMagnitudeAndMinusPiAtFreq)
+{
+    for (const double rate : { 44100.0, 96000.0 })
+    {
+        Chain chain (rate, { { "stage", 1.0f }, { "freq", 1000.0f }, { "slope", 0.5f } });
+        for (const double f : { 50.0, 400.0, 1000.0, 2500.0, 12000.0 })
+        {
+            const auto in = test::sine (f, rate, (int) rate, 0.5f);
+            const auto out = chain.run (in);
+            const int start = (int) rate / 2, length = (int) rate / 2;
+            const auto a = test::toneAt (in, f, rate, start, length);
+            const auto b = test::toneAt (out, f, rate, start, length);
+            EXPECT_NEAR (std::abs (b) / std::abs (a), 1.0, 1e-3) << rate << " " << f;
+            if (f == 1000.0)
+                EXPECT_NEAR (std::abs (test::wrapToPi (std::arg (b / a))), juce::MathConstants<double>::pi, 0.01);
+        }
+    }
+}
+
+TEST (AllPassChain, FractionalStageIsTheMeanOfItsNeighbours)
+{
+    const auto in = test::sine (700.0, 44100.0, 8192, 0.5f);
+    Chain two (44100.0, { { "stage", 2.0f } }), three (44100.0, { { "stage", 3.0f } }), half (44100.0, { { "stage", 2.5f } });
+    const auto o2 = two.run (in), o3 = three.run (in), o25 = half.run (in);
+
+    double maxDiff = 0.0, maxNeighbourDiff = 0.0;
+    for (size_t i = 0; i < in.size(); ++i)
+    {
+        maxDiff = std::max (maxDiff, (double) std::abs (o25[i] - 0.5f * (o2[i] + o3[i])));
+        maxNeighbourDiff = std::max (maxNeighbourDiff, (double) std::abs (o2[i] - o3[i]));
+    }
+    EXPECT_LT (maxDiff, 1e-6);
+    EXPECT_GT (maxNeighbourDiff, 0.1);   // the neighbours really differ, so the mean is not flat
+}
+
+TEST (AllPassChain, OutputGainReachesItsTargetOverTenMilliseconds)
+{
+    for (const auto& [dB, gain] : { std::pair { 12.0f, 3.981f }, std::pair { -12.0f, 0.2512f } })
+    {
+        Chain chain (44100.0, { { "stage", 0.0f } });
+        setParameter (chain.processor, "output", dB);
+        const auto out = chain.run (std::vector<float> (1024, 0.25f));
+        EXPECT_NEAR (out[0], 0.25f * (1.0f + (gain - 1.0f) / 441.0f), 1e-5f);
+        EXPECT_NE (out[439], out[440]);
+        EXPECT_NEAR (out[440], 0.25f * gain, 1e-4f);
+        EXPECT_EQ (out[441], out[1023]);
+    }
+}
+
+TEST (AllPassChain, FirstBlockAfterFirstPrepareFadesIn)
+{
+    ThisPluginAudioProcessor p;
+    setParameter (p, "stage", 0.0f);
+    p.prepareToPlay (44100.0, 512);
+    const auto out = test::runThrough (p, std::vector<float> (1024, 1.0f), 512);
+    EXPECT_NEAR (out[0], 1.0f / 441.0f, 1e-6f);
+    EXPECT_NEAR (out[220], 221.0f / 441.0f, 1e-4f);
+    EXPECT_FLOAT_EQ (out[440], 1.0f);
+    EXPECT_FLOAT_EQ (out[1000], 1.0f);
+}
+
+TEST (AllPassChain, FrequencyJumpMakesARecordEvery16SamplesOfTheRamp)
+{
+    Chain chain (44100.0, { { "freq", 1000.0f } });
+    auto& p = chain.processor;
+    const auto before = p.getScopeCoefficients();
+    setParameter (p, "freq", 5000.0f);
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+
+    const auto madeBefore = p.getSectionControlProcessor().getNumRecordsMade();
+    p.processBlock (buffer, midi);
+    // 28 updates at 0, 16, ..., 432 during the 441-sample ramp, then one from the new target.
+    EXPECT_EQ (p.getSectionControlProcessor().getNumRecordsMade() - madeBefore, 29u);
+
+    const auto after = p.getScopeCoefficients();
+    ASSERT_NE (after, nullptr);
+    EXPECT_NE (after.get(), before.get());
+    const auto expected = juce::dsp::IIR::ArrayCoefficients<float>::makeAllPass (44100.0, 5000.0f, 0.4f);
+    EXPECT_EQ (after->getRawCoefficients()[0], expected[0]);
+    EXPECT_EQ (after->getRawCoefficients()[1], expected[1]);
+}
+
+TEST (AllPassChain, SwitchingOffAndOnResumesTheTails)
+{
+    const std::initializer_list<std::pair<const char*, float>> params { { "stage", 64.0f }, { "slope", 1.0f } };
+    Chain continuous (44100.0, params), paused (44100.0, params);
+    std::vector<float> impulse (512, 0.0f);
+    impulse[3] = 1.0f;
+    const std::vector<float> silence (2048, 0.0f);
+
+    continuous.run (impulse);
+    paused.run (impulse);
+
+    setParameter (paused.processor, "active", 0.0f);
+    const auto noise = test::sine (123.0, 44100.0, 1024, 0.9f);
+    EXPECT_EQ (paused.run (noise), noise);
+    setParameter (paused.processor, "active", 1.0f);
+
+    const auto expected = continuous.run (silence);
+    const auto resumed = paused.run (silence);
+    EXPECT_EQ (resumed, expected);
+    EXPECT_GT (std::abs (resumed[100]), 1e-6f);   // there really was a tail
+}
+
+TEST (AllPassChain, NonFiniteInputDoesNotPoisonLaterBlocks)
+{
+    Chain chain (44100.0);
+    for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    {
+        std::vector<float> in (512, 0.1f);
+        in[100] = bad;
+        chain.run (in);
+        const auto out = chain.run (test::sine (440.0, 44100.0, 1024, 0.5f));
+        for (const auto x : out)
+            ASSERT_TRUE (std::isfinite (x));
+        EXPECT_GT (*std::max_element (out.begin(), out.end()), 0.1f);
+    }
+}
+
+TEST (AllPassChain, LowSampleRatesStayStableAtTheTopOfTheRange)
+{
+    for (const double rate : { 8000.0, 22050.0, 32000.0, 40000.0 })
+    {
+        Chain chain (rate, { { "freq", 20000.0f }, { "slope", 1.0f }, { "stage", 64.0f } });
+        const auto out = chain.run (test::sine (rate * 0.45, rate, (int) rate * 2, 0.5f));
+        float peak = 0.0f;
+        for (const auto x : out)
+        {
+            ASSERT_TRUE (std::isfinite (x)) << rate;
+            peak = std::max (peak, std::abs (x));
+        }
+        EXPECT_LT (peak, 4.0f) << rate;
+    }
+}
+
+// The product's chain against the plain form, bit for bit, under random automation.
+TEST (AllPassChain, MatchesTheReferenceFormBitForBit)
+{
+    std::mt19937 rng (1234);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+        for (const int blockSize : { 1, 37, 512, 4096 })
+        {
+            ThisPluginAudioProcessor p;
+            test::ReferenceChain reference;
+            p.prepareToPlay (rate, blockSize);
+            reference.prepare (rate);
+
+            const int numBlocks = std::max (8, 24000 / blockSize);
+            juce::AudioBuffer<float> buffer (2, blockSize), expected (2, blockSize);
+            juce::MidiBuffer midi;
+            test::ChainParameters params;
+
+            for (int b = 0; b < numBlocks; ++b)
+            {
+                if (unit (rng) < 0.3f)
+                {
+                    params.freq = 20.0f * std::pow (1000.0f, unit (rng));
+                    params.slope = unit (rng);
+                    params.stage = unit (rng) < 0.2f ? 64.0f : 64.0f * unit (rng);
+                    params.output = -12.0f + 24.0f * unit (rng);
+                    params.active = unit (rng) < 0.1f ? 0.0f : 1.0f;
+                    setParameter (p, "freq", params.freq);
+                    setParameter (p, "slope", params.slope);
+                    setParameter (p, "stage", params.stage);
+                    setParameter (p, "output", params.output);
+                    setParameter (p, "active", params.active);
+                    // What the host's parameters hold after normalisation is what both must use.
+                    params.freq = test::getParameter (p, "freq");
+                    params.slope = test::getParameter (p, "slope");
+                    params.stage = test::getParameter (p, "stage");
+                    params.output = test::getParameter (p, "output");
+                }
+
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < blockSize; ++i)
+                        buffer.setSample (c, i, unit (rng) * 2.0f - 1.0f);
+                if (b == numBlocks / 2)
+                    buffer.setSample (1, blockSize / 2, std::numeric_limits<float>::quiet_NaN());
+                expected.makeCopyOf (buffer);
+
+                p.processBlock (buffer, midi);
+                reference.process (expected, params);
+
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < blockSize; ++i)
+                    {
+                        const auto got = buffer.getSample (c, i), want = expected.getSample (c, i);
+                        if (std::isnan (want))
+                            ASSERT_TRUE (std::isnan (got));
+                        else
+                            ASSERT_EQ (juce::bit_cast<uint32_t> (got), juce::bit_cast<uint32_t> (want))
+                                << "rate " << rate << " block " << blockSize << " #" << b << " ch " << c << " i " << i;
+                    }
+            }
+        }
+}
+
+} // namespace

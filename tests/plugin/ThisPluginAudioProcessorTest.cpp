@@ -1,0 +1,220 @@
+#include "plugin/ThisPluginAudioProcessor.h"
+#include "support/TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+
+using test::getParameter;
+using test::setParameter;
+
+TEST (Processor, Identity)
+{
+    ThisPluginAudioProcessor p;
+    EXPECT_EQ (p.getName(), "qrv Veerline");
+    EXPECT_EQ (p.getLatencySamples(), 0);
+    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+    EXPECT_FALSE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_FALSE (p.isMidiEffect());
+    EXPECT_TRUE (p.hasEditor());
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.getProgramName (0), "Default");
+    p.setCurrentProgram (3);
+    p.changeProgramName (0, "x");
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.getProgramName (0), "Default");
+    EXPECT_EQ (p.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (p.getTotalNumInputChannels(), 2);
+    EXPECT_EQ (p.getTotalNumOutputChannels(), 2);
+    EXPECT_FALSE (p.supportsDoublePrecisionProcessing());
+    EXPECT_EQ (getParameter (p, "active"), 1.0f);
+}
+
+TEST (Processor, SurplusOutputChannelsAreCleared)
+{
+    ThisPluginAudioProcessor p;
+    p.setPlayConfigDetails (1, 2, 44100.0, 64);
+    ASSERT_EQ (p.getTotalNumInputChannels(), 1);
+    setParameter (p, "active", 0.0f);
+    p.prepareToPlay (44100.0, 64);
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 64; ++i)
+            buffer.setSample (c, i, 0.5f);
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+
+    EXPECT_EQ (buffer.getSample (0, 10), 0.5f);
+    EXPECT_EQ (buffer.findMinMax (1, 0, 64), juce::Range<float> (0.0f, 0.0f));
+}
+
+TEST (Processor, PublishesTheRecordOnlyOnceTheChainHasOne)
+{
+    ThisPluginAudioProcessor p;
+    setParameter (p, "active", 0.0f);
+    p.prepareToPlay (48000.0, 256);
+    test::runThrough (p, std::vector<float> (1024, 0.1f), 256);
+    EXPECT_EQ (p.getScopeCoefficients(), nullptr);
+
+    setParameter (p, "active", 1.0f);
+    test::runThrough (p, std::vector<float> (256, 0.1f), 256);
+    const auto record = p.getScopeCoefficients();
+    ASSERT_NE (record, nullptr);
+    EXPECT_EQ (record.get(), p.getSectionControlProcessor().coeffs_.get());
+}
+
+TEST (Processor, NullCoefficientWarningIsWrittenOncePerRun)
+{
+    struct Capture : juce::Logger
+    {
+        void logMessage (const juce::String& m) override { lines.add (m); }
+        juce::StringArray lines;
+    } capture;
+    juce::Logger::setCurrentLogger (&capture);
+
+    ThisPluginAudioProcessor p;
+    setParameter (p, "active", 0.0f);
+    p.prepareToPlay (44100.0, 64);
+    test::runThrough (p, std::vector<float> (640, 0.0f), 64);
+    p.flushDiagnostics();
+    p.flushDiagnostics();
+    juce::Logger::setCurrentLogger (nullptr);
+
+    ASSERT_EQ (capture.lines.size(), 1);
+    EXPECT_EQ (capture.lines[0], "Warning: sectionControlProcessor_.coeffs_ is null in processBlock");
+}
+
+struct StateTest : ::testing::Test
+{
+    void changeAll (ThisPluginAudioProcessor& p)
+    {
+        auto& um = p.getUndoManager();
+        um.beginNewTransaction();
+        setParameter (p, "active", 0.0f);
+        setParameter (p, "stage", 12.5f);
+        setParameter (p, "freq", 2500.0f);
+        setParameter (p, "slope", 0.75f);
+        setParameter (p, "output", -3.0f);
+        um.beginNewTransaction();
+    }
+
+    void expectChanged (ThisPluginAudioProcessor& p)
+    {
+        EXPECT_EQ (getParameter (p, "active"), 0.0f);
+        EXPECT_NEAR (getParameter (p, "stage"), 12.5f, 1e-4f);
+        EXPECT_NEAR (getParameter (p, "freq"), 2500.0f, 0.01f);
+        EXPECT_NEAR (getParameter (p, "slope"), 0.75f, 1e-5f);
+        EXPECT_NEAR (getParameter (p, "output"), -3.0f, 1e-5f);
+    }
+
+    void expectAllFiniteAndInRange (ThisPluginAudioProcessor& p)
+    {
+        for (auto* param : p.getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
+            const auto v = ranged->getValue();
+            EXPECT_TRUE (std::isfinite (v) && v >= 0.0f && v <= 1.0f) << ranged->getParameterID();
+            const auto* raw = p.getValueTreeState().getRawParameterValue (ranged->getParameterID());
+            EXPECT_TRUE (std::isfinite (raw->load())) << ranged->getParameterID();
+        }
+    }
+};
+
+TEST_F (StateTest, RoundTripRestoresEveryParameterAndClearsUndo)
+{
+    ThisPluginAudioProcessor source;
+    changeAll (source);
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+
+    ThisPluginAudioProcessor target;
+    target.getUndoManager().beginNewTransaction();
+    setParameter (target, "slope", 0.1f);
+    target.getUndoManager().beginNewTransaction();
+    ASSERT_TRUE (target.getUndoManager().canUndo());
+
+    target.setStateInformation (state.getData(), (int) state.getSize());
+    expectChanged (target);
+    EXPECT_FALSE (target.getUndoManager().canUndo());
+
+    juce::MemoryBlock again;
+    target.getStateInformation (again);
+    EXPECT_EQ (again, state);
+
+    const auto tree = juce::ValueTree::readFromData (state.getData(), state.getSize());
+    EXPECT_EQ (tree.getType().toString(), "Parameters");
+    EXPECT_EQ (tree.getNumChildren(), 5);
+    EXPECT_EQ (tree.getChild (0).getType().toString(), "PARAM");
+}
+
+TEST_F (StateTest, GetStateAppendsToExistingBytes)
+{
+    ThisPluginAudioProcessor p;
+    juce::MemoryBlock block ("0123456789", 10);
+    p.getStateInformation (block);
+    ASSERT_GT (block.getSize(), 10u);
+    EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (block.getData()), 10), "0123456789");
+
+    ThisPluginAudioProcessor q;
+    changeAll (q);
+    q.setStateInformation (static_cast<const char*> (block.getData()) + 10, (int) block.getSize() - 10);
+    EXPECT_EQ (getParameter (q, "active"), 1.0f);
+    EXPECT_NEAR (getParameter (q, "freq"), 1000.0f, 0.01f);
+}
+
+TEST_F (StateTest, UnreadableDataChangesNothing)
+{
+    ThisPluginAudioProcessor p;
+    changeAll (p);
+    const char garbage[] = "\x01\x02\x03 not a tree";
+    p.setStateInformation (nullptr, 0);
+    p.setStateInformation (garbage, 0);
+    p.setStateInformation (garbage, (int) sizeof (garbage));
+    expectChanged (p);
+    EXPECT_TRUE (p.getUndoManager().canUndo());
+}
+
+TEST_F (StateTest, MissingNonFiniteAndOutOfRangeValuesAreMadeSafe)
+{
+    ThisPluginAudioProcessor p;
+    changeAll (p);
+
+    juce::ValueTree tree ("Parameters");
+    auto add = [&] (const char* id, const juce::var& value)
+    {
+        juce::ValueTree child ("PARAM");
+        child.setProperty ("id", id, nullptr);
+        if (! value.isVoid())
+            child.setProperty ("value", value, nullptr);
+        tree.appendChild (child, nullptr);
+    };
+    add ("active", std::numeric_limits<double>::quiet_NaN());
+    add ("stage", 1.0e9);
+    add ("freq", -std::numeric_limits<double>::infinity());
+    add ("slope", "banana");
+    add ("output", juce::var());
+
+    juce::MemoryOutputStream out;
+    tree.writeToStream (out);
+    p.setStateInformation (out.getData(), (int) out.getDataSize());
+
+    expectAllFiniteAndInRange (p);
+    EXPECT_EQ (getParameter (p, "active"), 1.0f);           // NaN: default
+    EXPECT_EQ (getParameter (p, "stage"), 64.0f);           // clamped
+    EXPECT_NEAR (getParameter (p, "freq"), 1000.0f, 0.01f); // -inf: default
+    EXPECT_EQ (getParameter (p, "slope"), 0.0f);            // not a number: 0
+    EXPECT_EQ (getParameter (p, "output"), 0.0f);           // no value: default
+
+    p.prepareToPlay (44100.0, 512);
+    for (const auto x : test::runThrough (p, test::sine (100.0, 44100.0, 4096), 512))
+        ASSERT_TRUE (std::isfinite (x));
+}
+
+} // namespace

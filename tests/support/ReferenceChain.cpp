@@ -1,0 +1,123 @@
+#include "support/ReferenceChain.h"
+
+#include <cmath>
+
+namespace test
+{
+
+ReferenceChain::ReferenceChain()
+{
+    for (auto* s : { &stage_, &freq_, &q_, &gain_ })
+        s->reset (0);
+}
+
+void ReferenceChain::prepare (double sampleRate)
+{
+    for (size_t k = 0; k < 64; ++k)
+    {
+        filters_[0][k].reset();
+        filters_[1][k].reset();
+    }
+
+    sampleRate_ = (float) sampleRate;
+    for (auto* s : { &stage_, &freq_, &q_, &gain_ })
+        s->reset ((int) std::floor (sampleRate * 0.01));
+}
+
+void ReferenceChain::setRecord (float frequency, float q)
+{
+    coeffs = juce::dsp::IIR::Coefficients<float>::makeAllPass (sampleRate_, std::min (frequency, sampleRate_ * 0.49f), q);
+    for (auto& channel : filters_)
+        for (auto& filter : channel)
+            filter.coefficients = coeffs;
+}
+
+void ReferenceChain::process (juce::AudioBuffer<float>& buffer, const ChainParameters& p)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    if (p.active == 0.0f)
+        return;
+
+    const float f = p.freq;
+    const float q = 0.4f + 29.6f * std::pow (p.slope, 3.5f);
+    const float g = p.output > -100.0f ? std::pow (10.0f, p.output * 0.05f) : 0.0f;
+
+    const bool changed = f != lastFreq_ || q != lastQ_;
+    lastFreq_ = f;
+    lastQ_ = q;
+
+    stage_.setTargetValue (p.stage);
+    freq_.setTargetValue (f);
+    q_.setTargetValue (q);
+    gain_.setTargetValue (g);
+
+    const int n = buffer.getNumSamples();
+    auto* ch0 = buffer.getWritePointer (0);
+    auto* ch1 = buffer.getWritePointer (1);
+
+    bool finite = true;
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (freq_.isSmoothing() || q_.isSmoothing())
+        {
+            if (i % 16 == 0)
+            {
+                const float qq = q_.getNextValue();
+                const float fr = freq_.getNextValue();
+                setRecord (fr, qq);
+            }
+            else
+            {
+                freq_.getNextValue();
+                q_.getNextValue();
+            }
+        }
+        else if (changed)
+        {
+            setRecord (f, q);
+        }
+
+        const float x0 = ch0[i], x1 = ch1[i];
+        float v0 = x0, v1 = x1;
+        for (size_t k = 0; k < 64; ++k)
+        {
+            v0 = filters_[0][k].processSample (v0);
+            v1 = filters_[1][k].processSample (v1);
+            stageOutputs_[0][k] = v0;
+            stageOutputs_[1][k] = v1;
+        }
+        finite = finite && std::isfinite (v0) && std::isfinite (v1);
+
+        const float s = stage_.getNextValue();
+        const int k = (int) std::floor (s);
+        float t = s - (float) k;
+
+        float lower0, lower1, upper0, upper1;
+        if (k >= 64)
+        {
+            lower0 = upper0 = stageOutputs_[0][63];
+            lower1 = upper1 = stageOutputs_[1][63];
+            t = 0.0f;
+        }
+        else
+        {
+            lower0 = k == 0 ? x0 : stageOutputs_[0][(size_t) k - 1];
+            lower1 = k == 0 ? x1 : stageOutputs_[1][(size_t) k - 1];
+            upper0 = stageOutputs_[0][(size_t) k];
+            upper1 = stageOutputs_[1][(size_t) k];
+        }
+
+        const float gg = gain_.getNextValue();
+        ch0[i] = gg * (lower0 + (upper0 - lower0) * t);
+        ch1[i] = gg * (lower1 + (upper1 - lower1) * t);
+    }
+
+    // A filter's state goes non-finite exactly when one of its outputs does, and stays so.
+    if (! finite)
+        for (auto& channel : filters_)
+            for (auto& filter : channel)
+                filter.reset();
+}
+
+} // namespace test

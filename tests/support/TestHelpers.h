@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <complex>
+#include <vector>
+
+namespace test
+{
+
+// Sets a parameter to a plain (not normalised) value as a host would.
+void setParameter (juce::AudioProcessor& processor, const juce::String& id, float plainValue);
+float getParameter (juce::AudioProcessor& processor, const juce::String& id);
+
+std::vector<float> sine (double frequency, double sampleRate, int numSamples, float amplitude = 1.0f);
+
+// Complex amplitude of `frequency` in the signal (a single-bin DFT over whole periods from `start`).
+std::complex<double> toneAt (const std::vector<float>& signal, double frequency, double sampleRate, int start, int length);
+
+// Runs a whole signal through the processor in blocks, the same signal on both channels; returns
+// the left channel.
+std::vector<float> runThrough (juce::AudioProcessor& processor, const std::vector<float>& input, int blockSize);
+
+double wrapToPi (double radians);
+
+} // namespace test
