@@ -54,7 +54,7 @@ void SectionControlProcessor::process (juce::AudioBuffer<float>& buffer) noexcep
     auto& tree = *valueTreeState_;
     const auto read = [&tree] (const char* id) { return tree.getRawParameterValue (id)->load (std::memory_order_relaxed); };
 
-    if (read ("active") == 0.0f)
+    if (juce::exactlyEqual (read ("active"), 0.0f))
         return;
 
     const auto f = read ("freq");
@@ -65,7 +65,7 @@ void SectionControlProcessor::process (juce::AudioBuffer<float>& buffer) noexcep
     const auto q = qForSlope (s);
     const auto g = juce::Decibels::decibelsToGain (dB);
 
-    const bool changed = (f != lastFreq_) || (q != lastQ_);
+    const bool changed = ! juce::exactlyEqual (f, lastFreq_) || ! juce::exactlyEqual (q, lastQ_);
     lastFreq_ = f;
     lastQ_ = q;
 
@@ -163,7 +163,7 @@ void SectionControlProcessor::clearStateIfNotFinite() noexcept
             sum += stage[0] * 0.0f + stage[1] * 0.0f;
 
     // 0 * x is 0 for every finite x and NaN otherwise.
-    if (sum != 0.0f)
+    if (! juce::exactlyEqual (sum, 0.0f))
         for (auto& channel : state_)
             for (auto& stage : channel)
                 stage = {};

@@ -98,8 +98,9 @@ void ThisPluginAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 void ThisPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    // copyState() first moves values the host has just set into the tree, so none is lost.
     juce::MemoryOutputStream stream (destData, true);
-    valueTreeState_.state.writeToStream (stream);
+    valueTreeState_.copyState().writeToStream (stream);
 }
 
 void ThisPluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -135,7 +136,7 @@ void ThisPluginAudioProcessor::sanitiseState (juce::ValueTree& tree) const
         const auto fallback = range.convertFrom0to1 (parameter->getDefaultValue());
         const auto safe = std::isfinite (value) ? juce::jlimit (range.start, range.end, (float) value) : fallback;
 
-        if (! (std::isfinite (value) && (double) safe == value))
+        if (! (std::isfinite (value) && juce::exactlyEqual ((double) safe, value)))
             child.setProperty (valueKey, safe, nullptr);
     }
 }

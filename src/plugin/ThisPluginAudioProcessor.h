@@ -39,6 +39,7 @@ public:
     juce::UndoManager& getUndoManager() noexcept { return undoManager_; }
     const th::Parameters& getParameterSpecs() const noexcept { return parameters_; }
     const th::SectionControlProcessor& getSectionControlProcessor() const noexcept { return sectionControlProcessor_; }
+    const th::SectionControlProcessor& getSectionControlProcessor() const noexcept { return sectionControlProcessor_; }
 
     // The coefficient record the audio path used last, or null before the first active block.
     Coefficients::Ptr getScopeCoefficients() const;

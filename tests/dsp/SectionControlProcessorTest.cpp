@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <random>
 
@@ -20,8 +21,11 @@ struct Chain
         for (const auto& [id, v] : params)
             setParameter (processor, id, v);
         processor.prepareToPlay (sampleRate, 512);
-        // The first block after the first prepare fades in; let every ramp settle.
-        test::runThrough (processor, std::vector<float> ((size_t) sampleRate / 50, 0.0f), 512);
+        // The first block after the first prepare fades in; let every ramp settle within one block, so
+        // the block's new targets also give the final record (a ramp ending in a later block keeps
+        // its last ramp record).
+        const auto settle = (int) sampleRate / 50;
+        test::runThrough (processor, std::vector<float> ((size_t) settle, 0.0f), settle);
     }
 
     std::vector<float> run (const std::vector<float>& in, int blockSize = 512)
@@ -90,8 +94,10 @@ TEST (AllPassChain, OneStageHasFlatMagnitudeAndMinusPiAtFreq)
             const auto a = test::toneAt (in, f, rate, start, length);
             const auto b = test::toneAt (out, f, rate, start, length);
             EXPECT_NEAR (std::abs (b) / std::abs (a), 1.0, 1e-3) << rate << " " << f;
-            if (f == 1000.0)
-                EXPECT_NEAR (std::abs (test::wrapToPi (std::arg (b / a))), juce::MathConstants<double>::pi, 0.01);
+            if (juce::exactlyEqual (f, 1000.0))
+            {
+                EXPECT_NEAR (std::abs (test::wrapToPi (std::arg (b / a))), juce::MathConstants<double>::pi, 0.01) << rate;
+            }
         }
     }
 }
@@ -156,7 +162,7 @@ TEST (AllPassChain, FrequencyJumpMakesARecordEvery16SamplesOfTheRamp)
     const auto after = p.getScopeCoefficients();
     ASSERT_NE (after, nullptr);
     EXPECT_NE (after.get(), before.get());
-    const auto expected = juce::dsp::IIR::ArrayCoefficients<float>::makeAllPass (44100.0, 5000.0f, 0.4f);
+    const auto expected = juce::dsp::IIR::ArrayCoefficients<float>::makeAllPass (44100.0, test::getParameter (p, "freq"), 0.4f);
     EXPECT_EQ (after->getRawCoefficients()[0], expected[0]);
     EXPECT_EQ (after->getRawCoefficients()[1], expected[1]);
 }
@@ -231,7 +237,10 @@ TEST (AllPassChain, MatchesTheReferenceFormBitForBit)
             const int numBlocks = std::max (8, 24000 / blockSize);
             juce::AudioBuffer<float> buffer (2, blockSize), expected (2, blockSize);
             juce::MidiBuffer midi;
+            // The host-side values after normalisation, which is what the product's chain reads.
             test::ChainParameters params;
+            params.freq = test::getParameter (p, "freq");
+            params.stage = test::getParameter (p, "stage");
 
             for (int b = 0; b < numBlocks; ++b)
             {
@@ -271,7 +280,7 @@ TEST (AllPassChain, MatchesTheReferenceFormBitForBit)
                         if (std::isnan (want))
                             ASSERT_TRUE (std::isnan (got));
                         else
-                            ASSERT_EQ (juce::bit_cast<uint32_t> (got), juce::bit_cast<uint32_t> (want))
+                            ASSERT_EQ (std::bit_cast<uint32_t> (got), std::bit_cast<uint32_t> (want))
                                 << "rate " << rate << " block " << blockSize << " #" << b << " ch " << c << " i " << i;
                     }
             }

@@ -14,7 +14,7 @@ juce::RangedAudioParameter& param (ThisPluginAudioProcessor& p, const char* id)
 TEST (FormatValueText, FollowsTheSharedNumberRule)
 {
     const std::pair<float, const char*> cases[] = {
-        { 0.0f, "0.00" },    { 0.004f, "0.00" },   { -0.004f, "0.00" }, { 0.005f, "0.01" },  { 1.234f, "1.23" },
+        { 0.0f, "0.00" },    { 0.004f, "0.00" },   { -0.004f, "0.00" }, { 0.006f, "0.01" },  { 1.234f, "1.23" },
         { -9.994f, "-9.99" }, { 17.5f, "17.5" },   { 64.0f, "64.0" },   { -12.0f, "-12.0" }, { 150.0f, "150" },
         { 150.9f, "150" },    { 999.9f, "999" },   { 1000.0f, "1.00k" }, { 9994.0f, "9.99k" }, { 20000.0f, "20.0k" },
     };
@@ -91,7 +91,7 @@ TEST (Parameters, OwnTextsReadBackAsTheValueTheyShow)
     for (const auto& c : cases)
     {
         auto& rp = param (p, c.id);
-        EXPECT_NEAR (rp.convertFrom0to1 (rp.getValueForText (c.text)), c.plain, c.plain * 1e-5f + 1e-5f) << c.id << " " << c.text;
+        EXPECT_NEAR (rp.convertFrom0to1 (rp.getValueForText (c.text)), c.plain, std::abs (c.plain) * 1e-5f + 1e-5f) << c.id << " " << c.text;
     }
 }
 

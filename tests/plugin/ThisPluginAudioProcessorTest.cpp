@@ -135,9 +135,8 @@ TEST_F (StateTest, RoundTripRestoresEveryParameterAndClearsUndo)
     source.getStateInformation (state);
 
     ThisPluginAudioProcessor target;
-    target.getUndoManager().beginNewTransaction();
-    setParameter (target, "slope", 0.1f);
-    target.getUndoManager().beginNewTransaction();
+    // Parameter moves reach the undo history through the tree; a tree edit stands in for one here.
+    target.getValueTreeState().state.setProperty ("edit", 1, &target.getUndoManager());
     ASSERT_TRUE (target.getUndoManager().canUndo());
 
     target.setStateInformation (state.getData(), (int) state.getSize());
@@ -173,7 +172,9 @@ TEST_F (StateTest, UnreadableDataChangesNothing)
 {
     ThisPluginAudioProcessor p;
     changeAll (p);
-    const char garbage[] = "\x01\x02\x03 not a tree";
+    p.getValueTreeState().state.setProperty ("edit", 1, &p.getUndoManager());
+    // No type name at the start: nothing can be read.
+    const char garbage[] = "\0\x05\x07 not a tree";
     p.setStateInformation (nullptr, 0);
     p.setStateInformation (garbage, 0);
     p.setStateInformation (garbage, (int) sizeof (garbage));

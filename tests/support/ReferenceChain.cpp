@@ -35,14 +35,14 @@ void ReferenceChain::setRecord (float frequency, float q)
 void ReferenceChain::process (juce::AudioBuffer<float>& buffer, const ChainParameters& p)
 {
     const juce::ScopedNoDenormals noDenormals;
-    if (p.active == 0.0f)
+    if (juce::exactlyEqual (p.active, 0.0f))
         return;
 
     const float f = p.freq;
     const float q = 0.4f + 29.6f * std::pow (p.slope, 3.5f);
     const float g = p.output > -100.0f ? std::pow (10.0f, p.output * 0.05f) : 0.0f;
 
-    const bool changed = f != lastFreq_ || q != lastQ_;
+    const bool changed = ! juce::exactlyEqual (f, lastFreq_) || ! juce::exactlyEqual (q, lastQ_);
     lastFreq_ = f;
     lastQ_ = q;
 

@@ -1,5 +1,7 @@
 #include "support/TestHelpers.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 
 namespace test

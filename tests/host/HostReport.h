@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace host
+{
+
+// Loads a VST3 bundle through JUCE's hosting; null with `error` set when it cannot.
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& bundlePath, double sampleRate,
+                                                       int blockSize, juce::PluginDescription& description,
+                                                       juce::String& error);
+
+// What a host sees of the plug-in, printed for a person; returns a process exit code.
+int printReport (const juce::String& bundlePath);
+
+} // namespace host
