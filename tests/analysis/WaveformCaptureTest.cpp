@@ -1,0 +1,172 @@
+#include "analysis/WaveformCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+
+using Signal = std::function<float (int)>;
+
+void feed (my::WaveformCapture& capture, const Signal& left, const Signal& right, int numSamples, int blockSize = 512, int start = 0)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    for (int pos = 0; pos < numSamples; pos += blockSize)
+    {
+        const auto n = std::min (blockSize, numSamples - pos);
+        buffer.setSize (2, n, false, false, true);
+        for (int i = 0; i < n; ++i)
+        {
+            buffer.setSample (0, i, left (start + pos + i));
+            buffer.setSample (1, i, right (start + pos + i));
+        }
+        capture.process (buffer);
+    }
+}
+
+Signal constant (float value) { return [value] (int) { return value; }; }
+
+TEST (WaveformCapture, StartsEmptyAtTheDefaultRate)
+{
+    const my::WaveformCapture capture;
+    EXPECT_EQ (capture.getWriteIndex(), 0);
+    EXPECT_EQ (capture.getSampleCounter(), 0);
+    EXPECT_EQ (capture.getSamplesPerPoint(), 88);
+    EXPECT_FALSE (capture.isCopyingSnapshot());
+    for (int p = 0; p < my::WaveformCapture::ringSize; ++p)
+    {
+        EXPECT_EQ (capture.getSnapshotMax (p), 0.0f);
+        EXPECT_EQ (capture.getSnapshotMin (p), 0.0f);
+    }
+}
+
+TEST (WaveformCapture, SamplesPerPointFollowTheRate)
+{
+    const std::pair<int, int> cases[] { { 44100, 88 }, { 48000, 96 }, { 96000, 192 }, { 22050, 44 } };
+    for (const auto& [rate, perPoint] : cases)
+    {
+        my::WaveformCapture capture;
+        capture.setSampleRate (rate);
+        EXPECT_EQ (capture.getSamplesPerPoint(), perPoint) << rate;
+    }
+}
+
+TEST (WaveformCapture, A512SampleBlockCompletesFivePointsAndCarriesTheRest)
+{
+    my::WaveformCapture capture;
+    feed (capture, constant (0.1f), constant (0.1f), 512);
+    EXPECT_EQ (capture.getWriteIndex(), 5);
+    EXPECT_EQ (capture.getSampleCounter(), 72);
+
+    // The 72 carried samples and 16 more make the sixth point.
+    feed (capture, constant (0.1f), constant (0.1f), 16);
+    EXPECT_EQ (capture.getWriteIndex(), 6);
+    EXPECT_EQ (capture.getSampleCounter(), 0);
+}
+
+struct PointCase
+{
+    const char* name;
+    Signal left, right;
+    float expectedMax, expectedMin;
+};
+
+// Each point is the min/max of the mono mix and always spans the zero line.
+TEST (WaveformCapture, PointsHoldTheMinAndMaxOfTheMonoMix)
+{
+    // 44 samples per period: a point of 88 samples holds two whole periods.
+    const Signal halfSine = [] (int i) { return 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * i / 44.0); };
+    const PointCase cases[] {
+        { "sine 0.5", halfSine, halfSine, 0.5f, -0.5f },
+        { "constant +0.3", constant (0.3f), constant (0.3f), 0.3f, 0.0f },
+        { "constant -0.3", constant (-0.3f), constant (-0.3f), 0.0f, -0.3f },
+        { "silence", constant (0.0f), constant (0.0f), 0.0f, 0.0f },
+        { "left only", constant (0.6f), constant (0.0f), 0.3f, 0.0f },
+        { "opposite channels", constant (0.4f), constant (-0.4f), 0.0f, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        my::WaveformCapture capture;
+        feed (capture, c.left, c.right, 3 * 88);
+        ASSERT_EQ (capture.getWriteIndex(), 3) << c.name;
+        for (int p = 0; p < 3; ++p)
+        {
+            EXPECT_NEAR (capture.getSnapshotMax (p), c.expectedMax, 1.0e-5f) << c.name << " point " << p;
+            EXPECT_NEAR (capture.getSnapshotMin (p), c.expectedMin, 1.0e-5f) << c.name << " point " << p;
+        }
+        EXPECT_EQ (capture.getSnapshotMax (3), 0.0f) << c.name;
+    }
+}
+
+TEST (WaveformCapture, RingWrapsAfter504Points)
+{
+    my::WaveformCapture capture;
+    const Signal ramp = [] (int i) { return (float) (i / 88 + 1) / 1000.0f; };
+
+    feed (capture, ramp, ramp, 503 * 88);
+    EXPECT_EQ (capture.getWriteIndex(), 503);
+    EXPECT_NEAR (capture.getSnapshotMax (502), 0.503f, 1.0e-6f);
+
+    feed (capture, ramp, ramp, 2 * 88, 512, 503 * 88);
+    EXPECT_EQ (capture.getWriteIndex(), 1);
+    EXPECT_NEAR (capture.getSnapshotMax (503), 0.504f, 1.0e-6f);
+    EXPECT_NEAR (capture.getSnapshotMax (0), 0.505f, 1.0e-6f);
+    EXPECT_NEAR (capture.getSnapshotMax (1), 0.002f, 1.0e-6f);
+}
+
+TEST (WaveformCapture, LoweredRateCompletesTheOverfullPointAtTheNextSample)
+{
+    my::WaveformCapture capture;
+    feed (capture, constant (0.2f), constant (0.2f), 80);
+    ASSERT_EQ (capture.getSampleCounter(), 80);
+
+    capture.setSampleRate (22050);
+    EXPECT_EQ (capture.getWriteIndex(), 0);
+    EXPECT_EQ (capture.getSampleCounter(), 80);
+
+    feed (capture, constant (0.2f), constant (0.2f), 1);
+    EXPECT_EQ (capture.getWriteIndex(), 1);
+    EXPECT_EQ (capture.getSampleCounter(), 0);
+    EXPECT_NEAR (capture.getSnapshotMax (0), 0.2f, 1.0e-6f);
+}
+
+TEST (WaveformCapture, CopySnapshotGivesTheRingAsPublished)
+{
+    my::WaveformCapture capture;
+    feed (capture, [] (int i) { return (float) (i % 88) / 100.0f; }, constant (-0.1f), 10 * 88);
+
+    juce::AudioBuffer<float> copy (2, my::WaveformCapture::ringSize);
+    copy.clear();
+    ASSERT_TRUE (capture.copySnapshot (copy));
+    for (int p = 0; p < my::WaveformCapture::ringSize; ++p)
+    {
+        EXPECT_EQ (copy.getSample (0, p), capture.getSnapshotMax (p)) << p;
+        EXPECT_EQ (copy.getSample (1, p), capture.getSnapshotMin (p)) << p;
+    }
+    EXPECT_NEAR (copy.getSample (0, 4), 0.385f, 1.0e-6f);
+    EXPECT_NEAR (copy.getSample (1, 4), -0.05f, 1.0e-6f);
+
+    juce::AudioBuffer<float> tooSmall (2, 100);
+    EXPECT_FALSE (capture.copySnapshot (tooSmall));
+}
+
+// A one-channel block is its own mix; a block without channels changes nothing.
+TEST (WaveformCapture, BlocksWithFewerThanTwoChannels)
+{
+    my::WaveformCapture capture;
+    juce::AudioBuffer<float> mono (1, 88);
+    for (int i = 0; i < 88; ++i)
+        mono.setSample (0, i, -0.25f);
+    capture.process (mono);
+    EXPECT_EQ (capture.getWriteIndex(), 1);
+    EXPECT_NEAR (capture.getSnapshotMin (0), -0.25f, 1.0e-6f);
+
+    juce::AudioBuffer<float> none (0, 88);
+    capture.process (none);
+    EXPECT_EQ (capture.getWriteIndex(), 1);
+    EXPECT_EQ (capture.getSampleCounter(), 0);
+}
+
+} // namespace
