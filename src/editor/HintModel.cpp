@@ -1,0 +1,38 @@
+#include "editor/HintModel.h"
+
+namespace th
+{
+
+HintModel::HintModel()
+{
+    const std::pair<const char*, const char*> entries[] {
+        { "active", "Enable/disable this device." },
+        { "undo", "Undo" },
+        { "redo", "Redo" },
+        { "menu", "Open the menu." },
+        { "waveScope", "Display the waveform." },
+        { "phaseScope", "Display the phase response and spectrum." },
+        { "peakLabel", "Display the output peak level." },
+        { "levelMeter", "Display the output level." },
+        { "stage", "Set the number of stages of the all-pass filter chain." },
+        { "freq", "Set the frequency of the all-pass filters." },
+        { "slope", "Set the slope of the phase response of the all-pass filters." },
+        { "output", "Set the output volume." },
+    };
+
+    for (const auto& [key, text] : entries)
+        texts.insert_or_assign (juce::String (key), juce::String (text));
+}
+
+juce::String HintModel::getText() const
+{
+    if (currentKey.isEmpty())
+        return {};
+
+    if (const auto it = texts.find (currentKey); it != texts.end())
+        return it->second;
+
+    return {};
+}
+
+} // namespace th

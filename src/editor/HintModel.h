@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <map>
+
+namespace th
+{
+
+// Hover hints: which control the mouse is over, and the text to show for it. Controls write
+// their component ID into currentKey on mouse enter and clear it on exit; the footer reads it
+// when it paints.
+struct HintModel
+{
+    HintModel();
+
+    // The hint for the control under the mouse; empty when there is none or it has no text.
+    juce::String getText() const;
+
+    juce::String currentKey;
+    std::map<juce::String, juce::String> texts;
+};
+
+} // namespace th

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "widgets/ColourTable.h"
+#include "widgets/SliderBase.h"
+
+namespace th { struct HintModel; }
+namespace my { struct FloatParameterSpec; }
+
+namespace qrv
+{
+
+// Rotary parameter dial: title above a ring, value arc, pointer, and the value text below.
+// Paints everything itself; lit or dimmed colours follow isActive.
+class DialE : public my::SliderBase
+{
+public:
+    DialE();
+
+    // Attaches to the parameter spec.id of the tree (undoable via the tree's undo manager) and
+    // takes title, hint key, display range (mode 0 linear, 1 log, else unchanged), unit and size.
+    void bind (juce::AudioProcessorValueTreeState& tree, my::FloatParameterSpec spec,
+               const juce::String& componentId, float arcOriginToUse, int sizeVariantToUse, int rangeMode);
+
+    juce::String getValueText() const;
+
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void paint (juce::Graphics& g) override;
+
+    juce::Point<float> getRingCentre() const;
+
+    ColourTable colours;
+    th::HintModel* hints = nullptr;
+    int sizeVariant = 1;
+    float knobRadius = 15.0f;
+    float titleGap = 3.0f;
+    float titleHeight = 12.0f;
+    float arcThickness = 3.0f;
+    float pointerWidth = 3.0f;
+    float pointerInset = 0.5f;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DialE)
+};
+
+} // namespace qrv

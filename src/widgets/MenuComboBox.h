@@ -1,0 +1,33 @@
+#pragma once
+
+#include "widgets/ColourTable.h"
+#include "widgets/MenuComboBoxLf.h"
+
+namespace th { struct HintModel; }
+
+namespace qrv
+{
+
+// A combo box drawn as an icon button with three bars; its popup list serves as a menu.
+// Keys: 0 face, 1 icon.
+class MenuComboBox : public juce::ComboBox
+{
+public:
+    MenuComboBox();
+    ~MenuComboBox() override;
+
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void paint (juce::Graphics& g) override;
+
+    MenuComboBoxLf lookAndFeel;
+    ColourTable colours;
+    th::HintModel* hints = nullptr;
+    juce::Path icon;
+    bool isHovered = false;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MenuComboBox)
+};
+
+} // namespace qrv
