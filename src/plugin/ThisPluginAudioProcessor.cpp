@@ -24,6 +24,11 @@ void ThisPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maximumExpectedSamplesPerBlock,
                                         (juce::uint32) getTotalNumOutputChannels() };
     sectionControlProcessor_.prepare (spec);
+
+    // The analyser's block length does not depend on the sample rate.
+    waveformCapture_.setSampleRate ((int) sampleRate);
+    for (auto& meter : levelMeters_)
+        meter.prepare (sampleRate);
 }
 
 void ThisPluginAudioProcessor::releaseResources() {}
@@ -39,6 +44,25 @@ void ThisPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
 
     sectionControlProcessor_.process (buffer);
     publishCoefficients();
+
+    if (editorOpen_.load (std::memory_order_relaxed))
+        feedAnalysis (buffer);
+}
+
+// The producers see exactly what leaves the plug-in.
+void ThisPluginAudioProcessor::feedAnalysis (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (const auto numChannels = buffer.getNumChannels(); numChannels > 0)
+    {
+        const auto* left = buffer.getReadPointer (0);
+        const auto* right = buffer.getReadPointer (numChannels > 1 ? 1 : 0);
+        for (int i = 0, n = buffer.getNumSamples(); i < n; ++i)
+            spectrumAnalyser_.pushSample ((left[i] + right[i]) * 0.5f);
+    }
+
+    waveformCapture_.process (buffer);
+    for (auto& meter : levelMeters_)
+        meter.process (buffer);
 }
 
 void ThisPluginAudioProcessor::publishCoefficients() noexcept

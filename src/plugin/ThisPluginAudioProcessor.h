@@ -1,5 +1,8 @@
 #pragma once
 
+#include "analysis/LevelMeterProcessor.h"
+#include "analysis/SpectrumAnalyser.h"
+#include "analysis/WaveformCapture.h"
 #include "dsp/SectionControlProcessor.h"
 #include "plugin/Parameters.h"
 
@@ -39,16 +42,23 @@ public:
     juce::UndoManager& getUndoManager() noexcept { return undoManager_; }
     const th::Parameters& getParameterSpecs() const noexcept { return parameters_; }
     const th::SectionControlProcessor& getSectionControlProcessor() const noexcept { return sectionControlProcessor_; }
-    const th::SectionControlProcessor& getSectionControlProcessor() const noexcept { return sectionControlProcessor_; }
 
     // The coefficient record the audio path used last, or null before the first active block.
     Coefficients::Ptr getScopeCoefficients() const;
+
+    // Analysis of the output for the displays; fed only while an editor is open.
+    my::SpectrumAnalyser& getSpectrumAnalyser() noexcept { return spectrumAnalyser_; }
+    my::WaveformCapture& getWaveformCapture() noexcept { return waveformCapture_; }
+    my::LevelMeterProcessor& getLevelMeter (int channel) noexcept { return levelMeters_[(size_t) juce::jlimit (0, 1, channel)]; }
+    void setEditorOpen (bool isOpen) noexcept { editorOpen_.store (isOpen, std::memory_order_relaxed); }
+    bool isEditorOpen() const noexcept { return editorOpen_.load (std::memory_order_relaxed); }
 
     // Writes diagnostics that the audio thread has queued; runs from a timer on the message thread.
     void flushDiagnostics();
 
 private:
     void publishCoefficients() noexcept;
+    void feedAnalysis (const juce::AudioBuffer<float>& buffer) noexcept;
     void sanitiseState (juce::ValueTree& tree) const;
 
     th::Parameters parameters_;
@@ -60,12 +70,18 @@ private:
     Coefficients::Ptr scopeCoeffs_;
     mutable juce::SpinLock scopeLock_;
 
+    my::SpectrumAnalyser spectrumAnalyser_;
+    my::WaveformCapture waveformCapture_;
+    std::array<my::LevelMeterProcessor, 2> levelMeters_ { my::LevelMeterProcessor { 0 }, my::LevelMeterProcessor { 1 } };
+
     th::SectionControlProcessor sectionControlProcessor_;
 
     // The audio thread never logs: it counts runs of blocks without coefficients for the timer.
     bool inNullCoefficientRun_ = false;
     std::atomic<int> pendingNullCoefficientWarnings_ { 0 };
     juce::TimedCallback diagnosticsTimer_ { [this] { flushDiagnostics(); } };
+
+    std::atomic<bool> editorOpen_ { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThisPluginAudioProcessor)
 };
