@@ -23,9 +23,7 @@ float SectionControlProcessor::designFrequency (float frequency, float sampleRat
 
 void SectionControlProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    for (auto& channel : state_)
-        for (auto& stage : channel)
-            stage = {};
+    chain_.clear();
 
     sampleRate_ = (float) spec.sampleRate;
 
@@ -83,90 +81,53 @@ void SectionControlProcessor::process (juce::AudioBuffer<float>& buffer) noexcep
     auto* right = buffer.getWritePointer (1);
     bool targetRecordMade = false;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int begin = 0; begin < numSamples; begin += controlChunk)
     {
-        if (freqSmoothed_.isSmoothing() || qSmoothed_.isSmoothing())
-        {
-            const auto qNow = qSmoothed_.getNextValue();
-            const auto fNow = freqSmoothed_.getNextValue();
+        const auto end = juce::jmin (numSamples, begin + controlChunk);
 
-            if (i % updateInterval == 0)
-                useRecord (fNow, qNow);
-        }
-        else if (changed && ! targetRecordMade)
+        for (int i = begin; i < end; ++i)
         {
-            // Every later sample of the block would make the same record again.
-            useRecord (f, q);
-            targetRecordMade = true;
+            if (freqSmoothed_.isSmoothing() || qSmoothed_.isSmoothing())
+            {
+                const auto qNow = qSmoothed_.getNextValue();
+                const auto fNow = freqSmoothed_.getNextValue();
+
+                if (i % updateInterval == 0)
+                    useRecord (fNow, qNow);
+            }
+            else if (changed && ! targetRecordMade)
+            {
+                // Every later sample of the block would make the same record again.
+                useRecord (f, q);
+                targetRecordMade = true;
+            }
+
+            auto& control = control_[(size_t) (i - begin)];
+            control.b0 = b0_;
+            control.b1 = b1_;
+            setStage (control, stageSmoothed_.getNextValue());
+            control.gain = gainSmoothed_.getNextValue();
         }
 
-        const auto stage = stageSmoothed_.getNextValue();
-        const auto gain = gainSmoothed_.getNextValue();
-        processSample (left[i], right[i], gain, stage);
+        chain_.process (left, right, begin, end, control_.data(), end == numSamples);
     }
-
-    clearStateIfNotFinite();
 }
 
-void SectionControlProcessor::processSample (float& left, float& right, float gain, float stage) noexcept
+void SectionControlProcessor::setStage (ChainControl& control, float stage) noexcept
 {
-    const auto b0 = b0_;
-    const auto b1 = b1_;
-
-    auto v0 = left;
-    auto v1 = right;
-    auto& out0 = stageOutputs_[0];
-    auto& out1 = stageOutputs_[1];
-    out0[0] = v0;
-    out1[0] = v1;
-
-    // JUCE's transposed direct form II with b2 = 1, a1 = b1, a2 = b0, in its exact operation order.
-    for (int k = 0; k < numStages; ++k)
-    {
-        auto& z0 = state_[0][(size_t) k];
-        auto& z1 = state_[1][(size_t) k];
-
-        const auto y0 = (b0 * v0) + z0[0];
-        const auto y1 = (b0 * v1) + z1[0];
-        z0[0] = (b1 * v0) - (b1 * y0) + z0[1];
-        z1[0] = (b1 * v1) - (b1 * y1) + z1[1];
-        z0[1] = v0 - (b0 * y0);
-        z1[1] = v1 - (b0 * y1);
-        v0 = y0;
-        v1 = y1;
-        out0[(size_t) k + 1] = y0;
-        out1[(size_t) k + 1] = y1;
-    }
-
     // Output after K stages faded towards K + 1; at the top both ends are the last stage.
     const auto s = juce::jlimit (0.0f, (float) numStages, stage);
-    auto lowerIndex = (size_t) numStages;
-    auto upperIndex = (size_t) numStages;
-    auto t = 0.0f;
+    control.lower = numStages;
+    control.upper = numStages;
+    control.fraction = 0.0f;
+
     if (s < (float) numStages)
     {
         const auto k = std::floor (s);
-        lowerIndex = (size_t) k;
-        upperIndex = lowerIndex + 1;
-        t = s - k;
+        control.lower = (int) k;
+        control.upper = control.lower + 1;
+        control.fraction = s - k;
     }
-
-    left = gain * (out0[lowerIndex] + (out0[upperIndex] - out0[lowerIndex]) * t);
-    right = gain * (out1[lowerIndex] + (out1[upperIndex] - out1[lowerIndex]) * t);
-}
-
-void SectionControlProcessor::clearStateIfNotFinite() noexcept
-{
-    float sum = 0.0f;
-    for (const auto& channel : state_)
-        for (const auto& stage : channel)
-            sum += stage[0] * 0.0f + stage[1] * 0.0f;
-
-    // 0 * x is 0 for every finite x and NaN otherwise.
-    if (! juce::exactlyEqual (sum, 0.0f))
-        for (auto& channel : state_)
-            for (auto& stage : channel)
-                stage = {};
 }
 
 } // namespace th

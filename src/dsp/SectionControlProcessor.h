@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/AllPassWavefront.h"
 #include "dsp/CoefficientPool.h"
 #include "dsp/SectionProcessorBase.h"
 
@@ -39,20 +40,25 @@ public:
     // Total number of coefficient updates so far (each is a fresh record).
     uint64_t getNumRecordsMade() const noexcept { return recordsMade_; }
 
+    // The cascade's kernel, normally the fastest this machine runs. Choosing one clears the filter
+    // state, so do it before prepare (message thread, while no block runs).
+    void setKernel (AllPassWavefront::Kernel kernel) noexcept { chain_.setKernel (kernel); }
+    AllPassWavefront::Kernel getKernel() const noexcept { return chain_.getKernel(); }
+
     Coefficients::Ptr coeffs_;
 
 private:
+    static constexpr int controlChunk = 256;
+
     void useRecord (float frequency, float q) noexcept;
-    void processSample (float& left, float& right, float gain, float stage) noexcept;
-    void clearStateIfNotFinite() noexcept;
+    static void setStage (ChainControl& control, float stage) noexcept;
 
     float sampleRate_ = 44100.0f;
     CoefficientPool pool_;
 
-    // Transposed direct form II state of each stage: [channel][stage][s1, s2].
-    std::array<std::array<std::array<float, 2>, numStages>, numChannels> state_ {};
-    // Output after k stages at index k (index 0 is the input) for the sample being processed.
-    std::array<std::array<float, numStages + 1>, numChannels> stageOutputs_ {};
+    // The 2 × 64 stages, and what each sample of the current stretch of a block asks of them.
+    AllPassWavefront chain_;
+    std::array<ChainControl, controlChunk> control_ {};
     float b0_ = 1.0f, b1_ = 0.0f;
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> stageSmoothed_, freqSmoothed_, qSmoothed_, gainSmoothed_;

@@ -1,0 +1,175 @@
+#include "dsp/AllPassWavefront.h"
+#include "dsp/AllPassWavefrontKernel.h"
+
+#include <cmath>
+#include <initializer_list>
+#include <iterator>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+ #define VEERLINE_HAS_SSE2 1
+ #include <emmintrin.h>
+#else
+ #define VEERLINE_HAS_SSE2 0
+#endif
+
+namespace th
+{
+
+namespace
+{
+    // Four lanes in plain C++, for machines without a dedicated kernel.
+    struct PortableLanes
+    {
+        struct V { float v[4]; };
+        static constexpr int width = 4;
+
+        static V load (const float* p) noexcept { return { { p[0], p[1], p[2], p[3] } }; }
+        static void store (float* p, V a) noexcept { for (int i = 0; i < 4; ++i) p[i] = a.v[i]; }
+        static V add (V a, V b) noexcept { return { { a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3] } }; }
+        static V sub (V a, V b) noexcept { return { { a.v[0] - b.v[0], a.v[1] - b.v[1], a.v[2] - b.v[2], a.v[3] - b.v[3] } }; }
+        static V mul (V a, V b) noexcept { return { { a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3] } }; }
+        static V shiftIn (V a, float x) noexcept { return { { x, a.v[0], a.v[1], a.v[2] } }; }
+    };
+
+#if VEERLINE_HAS_SSE2
+    struct Sse2Lanes
+    {
+        using V = __m128;
+        static constexpr int width = 4;
+
+        static V load (const float* p) noexcept { return _mm_load_ps (p); }
+        static void store (float* p, V a) noexcept { _mm_store_ps (p, a); }
+        static V add (V a, V b) noexcept { return _mm_add_ps (a, b); }
+        static V sub (V a, V b) noexcept { return _mm_sub_ps (a, b); }
+        static V mul (V a, V b) noexcept { return _mm_mul_ps (a, b); }
+        static V shiftIn (V a, float x) noexcept
+        {
+            return _mm_move_ss (_mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (a), 4)), _mm_set_ss (x));
+        }
+    };
+#endif
+
+    bool cpuHas ([[maybe_unused]] AllPassWavefront::Kernel kernel) noexcept
+    {
+#if defined(VEERLINE_HAVE_AVX_KERNELS) && (defined(__GNUC__) || defined(__clang__))
+        if (kernel == AllPassWavefront::Kernel::avx2)
+            return __builtin_cpu_supports ("avx2");
+        if (kernel == AllPassWavefront::Kernel::avx512)
+            return __builtin_cpu_supports ("avx512f");
+#endif
+        return false;
+    }
+} // namespace
+
+namespace wavefront
+{
+    void runPortable (WavefrontState& st, float* l, float* r, int begin, int end, const ChainControl* c, bool finish) noexcept
+    {
+        Engine<PortableLanes>::run (st, l, r, begin, end, c, finish);
+    }
+
+#if VEERLINE_HAS_SSE2
+    void runSse2 (WavefrontState& st, float* l, float* r, int begin, int end, const ChainControl* c, bool finish) noexcept
+    {
+        Engine<Sse2Lanes>::run (st, l, r, begin, end, c, finish);
+    }
+#endif
+} // namespace wavefront
+
+AllPassWavefront::AllPassWavefront() noexcept
+{
+    setKernel (bestKernel());
+}
+
+bool AllPassWavefront::isSupported (Kernel kernel) noexcept
+{
+    switch (kernel)
+    {
+        case Kernel::portable: return true;
+        case Kernel::sse2:     return VEERLINE_HAS_SSE2 != 0;
+        case Kernel::avx2:
+        case Kernel::avx512:   return cpuHas (kernel);
+    }
+    return false;
+}
+
+AllPassWavefront::Kernel AllPassWavefront::bestKernel() noexcept
+{
+    for (const auto kernel : { Kernel::avx512, Kernel::avx2, Kernel::sse2 })
+        if (isSupported (kernel))
+            return kernel;
+    return Kernel::portable;
+}
+
+const char* AllPassWavefront::getName (Kernel kernel) noexcept
+{
+    switch (kernel)
+    {
+        case Kernel::portable: return "portable";
+        case Kernel::sse2:     return "SSE2";
+        case Kernel::avx2:     return "AVX2";
+        case Kernel::avx512:   return "AVX-512";
+    }
+    return "";
+}
+
+void AllPassWavefront::setKernel (Kernel kernel) noexcept
+{
+    if (! isSupported (kernel))
+        kernel = bestKernel();
+
+    kernel_ = kernel;
+    run_ = &wavefront::runPortable;
+
+#if VEERLINE_HAS_SSE2
+    if (kernel == Kernel::sse2)
+        run_ = &wavefront::runSse2;
+#endif
+#if defined(VEERLINE_HAVE_AVX_KERNELS)
+    if (kernel == Kernel::avx2)
+        run_ = &wavefront::runAvx2;
+    if (kernel == Kernel::avx512)
+        run_ = &wavefront::runAvx512;
+#endif
+
+    clear();
+}
+
+void AllPassWavefront::clear() noexcept
+{
+    auto& st = state_;
+    for (auto* values : { st.rows, st.s1, st.s2, st.s1Copy, st.s2Copy })
+        std::fill_n (values, values == st.rows ? WavefrontState::numRows * WavefrontState::rowSize : WavefrontState::rowSize, 0.0f);
+    for (auto* values : { st.b0, st.b1, st.b0Copy, st.b1Copy })
+        std::fill_n (values, WavefrontState::numStages, 0.0f);
+    std::fill (std::begin (st.control), std::end (st.control), ChainControl {});
+    st.base = 0;
+}
+
+void AllPassWavefront::process (float* left, float* right, int begin, int end, const ChainControl* control, bool finish) noexcept
+{
+    run_ (state_, left, right, begin, end, control, finish);
+
+    if (! finish)
+        return;
+
+    // Non-finite values never leave a stage's memory again, so looking at the state once per block
+    // finds every one that entered. The stages are then cleared as at the end of the block: the
+    // values in flight between stages become zeros, which keep zeroed stages at exactly +0.
+    float probe = 0.0f;
+    for (int i = 0; i < WavefrontState::rowSize; ++i)
+        probe += state_.s1[i] * 0.0f + state_.s2[i] * 0.0f;
+
+    if (! std::isfinite (probe))
+    {
+        std::fill (std::begin (state_.s1), std::end (state_.s1), 0.0f);
+        std::fill (std::begin (state_.s2), std::end (state_.s2), 0.0f);
+        const auto lastRow = (state_.base + (uint32_t) end - 1u) & (uint32_t) (WavefrontState::numRows - 1);
+        std::fill_n (state_.rows + lastRow * (uint32_t) WavefrontState::rowSize, WavefrontState::rowSize, 0.0f);
+    }
+
+    state_.base += (uint32_t) end;
+}
+
+} // namespace th

@@ -1,0 +1,83 @@
+#pragma once
+
+// Kept free of JUCE on purpose: the instruction-set specific translation units include it, and any
+// inline function they instantiated from a shared header could be picked by the linker for every
+// caller, carrying AVX instructions onto machines without them.
+
+#include <cstdint>
+
+namespace th
+{
+
+// What the chain needs per sample, worked out by the control logic before the sample runs.
+struct ChainControl
+{
+    float b0 = 1.0f, b1 = 0.0f;   // shared coefficients (b2 = 1, a1 = b1, a2 = b0)
+    int lower = 0, upper = 0;     // stage counts faded between, 0 (the input) to 64
+    float fraction = 0.0f;        // weight of the upper stage count
+    float gain = 0.0f;
+};
+
+// Memory of the skewed cascade. Stage k works on sample t − k at step t, so all 128 biquads of a step
+// are independent and run side by side in SIMD lanes; each channel's 64 stages sit in G vectors of W
+// lanes with stage j + G·l in lane l of vector j, which turns the hand-over from one stage to the
+// next into a move to the neighbouring vector, with a single lane rotation per step.
+struct alignas (64) WavefrontState
+{
+    static constexpr int numStages = 64;
+    static constexpr int rowSize = 2 * numStages;        // both channels
+    static constexpr int numRows = 64;                   // steps kept; a sample needs steps n … n + 63
+    static constexpr int controlSize = 128;              // a sample's control lives from step n to n + 63
+
+    alignas (64) float rows[numRows * rowSize];          // every stage output of the last 64 steps
+    alignas (64) float s1[rowSize], s2[rowSize];         // transposed direct form II state
+    alignas (64) float b0[numStages], b1[numStages];     // coefficients travelling with their samples
+    alignas (64) float s1Copy[rowSize], s2Copy[rowSize]; // scratch for finishing a block
+    alignas (64) float b0Copy[numStages], b1Copy[numStages];
+    ChainControl control[controlSize];
+    uint32_t base;                                       // global step of the block's first sample
+};
+
+// The all-pass cascade of 2 × 64 stages in a skewed ("wavefront") schedule, bit for bit equal to
+// running every stage on every sample in turn, and with no added latency: at the end of each block
+// the outputs still missing are finished on a copy of the state.
+class AllPassWavefront
+{
+public:
+    enum class Kernel { portable, sse2, avx2, avx512 };
+
+    AllPassWavefront() noexcept;
+
+    // The fastest kernel this machine runs.
+    static Kernel bestKernel() noexcept;
+    static bool isSupported (Kernel kernel) noexcept;
+    static const char* getName (Kernel kernel) noexcept;
+
+    // Kernels keep their state in different layouts, so switching clears the state.
+    void setKernel (Kernel kernel) noexcept;
+    Kernel getKernel() const noexcept { return kernel_; }
+
+    // Zero filter state, as after resetting every stage.
+    void clear() noexcept;
+
+    // Samples [begin, end) of a block of channels, in place; control holds one entry per sample of the
+    // range. The last range of a block must have finish set, and must end at the block's end.
+    void process (float* left, float* right, int begin, int end, const ChainControl* control, bool finish) noexcept;
+
+    using RunFunction = void (*) (WavefrontState&, float*, float*, int, int, const ChainControl*, bool) noexcept;
+
+private:
+    WavefrontState state_;
+    Kernel kernel_ = Kernel::portable;
+    RunFunction run_ = nullptr;
+};
+
+namespace wavefront
+{
+    void runPortable (WavefrontState&, float*, float*, int, int, const ChainControl*, bool) noexcept;
+    void runSse2 (WavefrontState&, float*, float*, int, int, const ChainControl*, bool) noexcept;
+    void runAvx2 (WavefrontState&, float*, float*, int, int, const ChainControl*, bool) noexcept;
+    void runAvx512 (WavefrontState&, float*, float*, int, int, const ChainControl*, bool) noexcept;
+} // namespace wavefront
+
+} // namespace th

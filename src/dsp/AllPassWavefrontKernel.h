@@ -1,0 +1,152 @@
+#pragma once
+
+// The wavefront schedule written once for any lane type. Each instruction-set translation unit
+// instantiates it with a lane type from its own anonymous namespace, so every instantiation stays
+// local to that unit. Only plain arithmetic and the lane type's operations are used here: nothing
+// that a header could emit out of line and share between units built for different instruction sets.
+
+#include "dsp/AllPassWavefront.h"
+
+namespace th::wavefront
+{
+
+template <typename Lanes>
+struct Engine
+{
+    using V = typename Lanes::V;
+    static constexpr int W = Lanes::width;
+    static constexpr int N = WavefrontState::numStages;
+    static constexpr int G = N / W;                 // vectors per channel
+    static constexpr int R = WavefrontState::rowSize;
+    static constexpr uint32_t rowMask = (uint32_t) WavefrontState::numRows - 1u;
+    static constexpr uint32_t controlMask = (uint32_t) WavefrontState::controlSize - 1u;
+
+    static_assert (N % W == 0 && (G & (G - 1)) == 0);
+
+    // Position of a stage's value within a channel's part of a row.
+    static constexpr int offsetOf (int stage) noexcept { return (stage % G) * W + stage / G; }
+
+    // One transposed direct form II biquad per lane, in JUCE's operation order:
+    // y = b0·x + s1; s1 = b1·x − a1·y + s2; s2 = b2·x − a2·y, with b2 = 1, a1 = b1, a2 = b0.
+    static inline V biquad (V x, V b0, V b1, float* s1, float* s2) noexcept
+    {
+        const V y = Lanes::add (Lanes::mul (b0, x), Lanes::load (s1));
+        Lanes::store (s1, Lanes::add (Lanes::sub (Lanes::mul (b1, x), Lanes::mul (b1, y)), Lanes::load (s2)));
+        Lanes::store (s2, Lanes::sub (x, Lanes::mul (b0, y)));
+        return y;
+    }
+
+    // Step t: stage k of each channel takes sample t − k. x0, x1 and the coefficients enter stage 0.
+    static inline void step (float* rows, uint32_t t, float* s1, float* s2, float* cb0, float* cb1,
+                             float x0, float x1, float c0, float c1) noexcept
+    {
+        const float* prev = rows + ((t - 1u) & rowMask) * (uint32_t) R;
+        float* cur = rows + (t & rowMask) * (uint32_t) R;
+
+        // The coefficients of vector j sit at (j − t) mod G, so they move on with their samples in
+        // place; only the wrap from the last vector to the first rotates lanes.
+        const uint32_t p0 = (0u - t) & (uint32_t) (G - 1);
+        const V first0 = Lanes::shiftIn (Lanes::load (cb0 + p0 * W), c0);
+        const V first1 = Lanes::shiftIn (Lanes::load (cb1 + p0 * W), c1);
+        Lanes::store (cb0 + p0 * W, first0);
+        Lanes::store (cb1 + p0 * W, first1);
+
+        {
+            const V in0 = Lanes::shiftIn (Lanes::load (prev + (G - 1) * W), x0);
+            const V in1 = Lanes::shiftIn (Lanes::load (prev + N + (G - 1) * W), x1);
+            Lanes::store (cur, biquad (in0, first0, first1, s1, s2));
+            Lanes::store (cur + N, biquad (in1, first0, first1, s1 + N, s2 + N));
+        }
+
+        for (int j = 1; j < G; ++j)
+        {
+            const uint32_t p = (p0 + (uint32_t) j) & (uint32_t) (G - 1);
+            const V b0 = Lanes::load (cb0 + p * W);
+            const V b1 = Lanes::load (cb1 + p * W);
+            const int o = j * W;
+            Lanes::store (cur + o, biquad (Lanes::load (prev + o - W), b0, b1, s1 + o, s2 + o));
+            Lanes::store (cur + N + o, biquad (Lanes::load (prev + N + o - W), b0, b1, s1 + N + o, s2 + N + o));
+        }
+    }
+
+    // The signal after m stages for sample n of the block, channel c (m = 0 is the input itself).
+    static inline float after (const WavefrontState& st, const float* channel, int c, int n, int m) noexcept
+    {
+        if (m == 0)
+            return channel[n];
+
+        const uint32_t row = (st.base + (uint32_t) (n + m - 1)) & rowMask;
+        return st.rows[row * (uint32_t) R + (uint32_t) (c * N + offsetOf (m - 1))];
+    }
+
+    static inline void finalise (const WavefrontState& st, float* left, float* right, int n) noexcept
+    {
+        const auto& k = st.control[(uint32_t) n & controlMask];
+        const float lower0 = after (st, left, 0, n, k.lower), upper0 = after (st, left, 0, n, k.upper);
+        const float lower1 = after (st, right, 1, n, k.lower), upper1 = after (st, right, 1, n, k.upper);
+        left[n] = k.gain * (lower0 + (upper0 - lower0) * k.fraction);
+        right[n] = k.gain * (lower1 + (upper1 - lower1) * k.fraction);
+    }
+
+    static void run (WavefrontState& st, float* left, float* right, int begin, int end,
+                     const ChainControl* control, bool finish) noexcept
+    {
+        for (int i = begin; i < end; ++i)
+        {
+            auto& k = st.control[(uint32_t) i & controlMask];
+            k = control[i - begin];
+            step (st.rows, st.base + (uint32_t) i, st.s1, st.s2, st.b0, st.b1, left[i], right[i], k.b0, k.b1);
+
+            // Sample i − 63 has passed every stage now.
+            if (i >= N - 1)
+                finalise (st, left, right, i - (N - 1));
+        }
+
+        if (finish)
+            finishBlock (st, left, right, end);
+    }
+
+    // The block's last samples have not reached the stages their fade needs. Run the cascade on
+    // from a copy of the state until they have (the lanes beyond the block work on nothing), and
+    // leave the real state skewed for the next block.
+    static void finishBlock (WavefrontState& st, float* left, float* right, int numSamples) noexcept
+    {
+        const int first = numSamples > N - 1 ? numSamples - (N - 1) : 0;
+        int lastStep = numSamples - 1;
+
+        for (int n = first; n < numSamples; ++n)
+        {
+            const int upper = st.control[(uint32_t) n & controlMask].upper;
+            const int due = n + (upper > 0 ? upper : 1) - 1;
+            lastStep = due > lastStep ? due : lastStep;
+        }
+
+        if (lastStep >= numSamples)
+        {
+            for (int i = 0; i < R; ++i)
+            {
+                st.s1Copy[i] = st.s1[i];
+                st.s2Copy[i] = st.s2[i];
+            }
+            for (int i = 0; i < N; ++i)
+            {
+                st.b0Copy[i] = st.b0[i];
+                st.b1Copy[i] = st.b1[i];
+            }
+
+            for (int i = numSamples; i <= lastStep; ++i)
+            {
+                step (st.rows, st.base + (uint32_t) i, st.s1Copy, st.s2Copy, st.b0Copy, st.b1Copy, 0.0f, 0.0f, 0.0f, 0.0f);
+
+                if (i >= N - 1)
+                    finalise (st, left, right, i - (N - 1));
+            }
+        }
+
+        const int remaining = lastStep - (N - 2);
+        for (int n = remaining > first ? remaining : first; n < numSamples; ++n)
+            finalise (st, left, right, n);
+    }
+};
+
+} // namespace th::wavefront
