@@ -8,8 +8,8 @@
 namespace
 {
 
-// The audio thread feeds the producers while the message side reads them as the displays do and
-// opens and closes the editor. Meant to be run under ThreadSanitizer as well.
+// The audio thread feeds the producers while the message side reads them as the displays do, opens
+// and closes the editor and changes the FFT order. Meant to be run under ThreadSanitizer as well.
 TEST (AnalysisThreads, DisplaysReadWhileTheAudioThreadFeeds)
 {
     auto processor = std::make_unique<ThisPluginAudioProcessor>();
@@ -63,12 +63,15 @@ TEST (AnalysisThreads, DisplaysReadWhileTheAudioThreadFeeds)
         for (int bin = 0; bin < 8192; bin += 64)
             ASSERT_TRUE (magnitudes[(size_t) bin] >= 0.0f && std::isfinite (magnitudes[(size_t) bin]));
 
-        // A brief close and reopen, as when the host recreates the editor.
+        // A brief close and reopen, as when the host recreates the editor, and now and then a
+        // new block length, which the audio thread takes up on its own.
         if (++reads % 16 == 0)
         {
             p.setEditorOpen (false);
             p.setEditorOpen (true);
         }
+        if (reads % 64 == 0)
+            p.getSpectrumAnalyser().setOrder (reads % 128 == 0 ? 12 : 13);
         std::this_thread::yield();
     }
     while (! audioDone.load());
