@@ -7,7 +7,13 @@ JUCE_VERSION_PREFIX="${JUCE_VERSION_PREFIX:-8.0.6}"
 CACHE="${VEERLINE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/veerline}"
 DEST="$CACHE/juce-$JUCE_VERSION_PREFIX"
 
-if [ -f "$DEST/CMakeLists.txt" ] && [ -d "$DEST/modules/juce_audio_processors" ]; then
+# Our own fixes on top of Debian's patches; the tree is unpacked again whenever they change.
+HERE="$(cd "$(dirname "$0")" && pwd)"
+PATCHES=("$HERE"/juce-*.patch)
+STAMP=$(cat "${PATCHES[@]}" 2>/dev/null | sha1sum | cut -c1-16)
+
+if [ -f "$DEST/CMakeLists.txt" ] && [ -d "$DEST/modules/juce_audio_processors" ] \
+   && [ "$(cat "$DEST/.veerline-patches" 2>/dev/null)" = "$STAMP" ]; then
   echo "$DEST"
   exit 0
 fi
@@ -59,6 +65,11 @@ case "$(basename "$dsc")" in
   *) echo "unexpected JUCE source version: $(basename "$dsc")" >&2; exit 1 ;;
 esac
 ( cd "$work" && dpkg-source --no-check -x "$(basename "$dsc")" juce >&2 )
+for p in "${PATCHES[@]}"; do
+  [ -f "$p" ] || continue
+  patch -p1 --forward --no-backup-if-mismatch -d "$work/juce" < "$p" >&2
+done
+echo "$STAMP" > "$work/juce/.veerline-patches"
 rm -rf "$DEST"
 mv "$work/juce" "$DEST"
 rm -rf "$work"

@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/build.sh --target Veerline_VST3 VeerlineHostCheck
+bash scripts/build.sh --target Veerline_VST3 VeerlineHost
 bundle="build/${VEERLINE_PRESET:-release}/Veerline_artefacts/Release/VST3/qrv Veerline.vst3"
 dest="${VST3_DIR:-$HOME/.vst3}"
 mkdir -p "$dest"
@@ -11,4 +11,4 @@ rm -rf "$dest/qrv Veerline.vst3"
 cp -R "$bundle" "$dest/"
 echo "Installed: $dest/qrv Veerline.vst3"
 
-"build/${VEERLINE_PRESET:-release}/tests/host/VeerlineHostCheck" "$dest/qrv Veerline.vst3"
+"build/${VEERLINE_PRESET:-release}/tests/host/VeerlineHost_artefacts/Release/VeerlineHost" --report "$dest/qrv Veerline.vst3"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 // `VeerlineHost --report <bundle>` prints what a host sees; without it the host tests run.
@@ -12,6 +13,14 @@ int main (int argc, char** argv)
     if (argc >= 2 && std::strcmp (argv[1], "--report") == 0)
         return host::printReport (argc >= 3 ? juce::String (argv[2]) : juce::String (VEERLINE_VST3_BUNDLE));
 
+    // The plug-in's editor writes its settings file; in tests that goes to a throw-away folder.
+    const auto config = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("veerline-host-config", "", false);
+    config.createDirectory();
+    setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
+
     ::testing::InitGoogleTest (&argc, argv);
-    return RUN_ALL_TESTS();
+    const auto result = RUN_ALL_TESTS();
+    config.deleteRecursively();
+    return result;
 }

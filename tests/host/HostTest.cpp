@@ -1,6 +1,7 @@
 #include "HostReport.h"
 
 #include <gtest/gtest.h>
+#include <X11/Xlib.h>
 
 #include <cmath>
 #include <random>
@@ -231,6 +232,50 @@ TEST (Host, SurvivesWhatHostsDo)
         automation.join();
         p.releaseResources();
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// The editor as a user gets it: opened by the host and shown in a real window (needs a display;
+// the test script provides a virtual one).
+TEST (Host, ShowsTheFullEditorInARealWindow)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "no display";
+
+    const auto settingsFile = juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}))
+                                  .getChildFile ("Quorvel/qrv Veerline/settings.txt");
+    settingsFile.deleteFile();
+
+    Hosted h;
+    ASSERT_NE (h.plugin, nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (h.plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+
+    // Two JUCE copies share one X connection here (ours and the plug-in's), and either may put back
+    // Xlib's default error handler, which exits on harmless errors such as property requests
+    // for window-manager atoms that Xvfb without a window manager lacks.
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+
+    juce::DocumentWindow window ("qrv Veerline", juce::Colours::black, 0);
+    window.setContentNonOwned (editor.get(), true);
+    window.setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1500);
+
+    EXPECT_TRUE (editor->isShowing());
+    EXPECT_EQ (editor->getWidth(), 400);
+    EXPECT_EQ (editor->getHeight(), 343);
+    EXPECT_TRUE (settingsFile.existsAsFile());
+    EXPECT_TRUE (settingsFile.loadFileAsString().contains ("\"uiScale\":1.0"));
+
+    window.clearContentComponent();
+    h.plugin->editorBeingDeleted (editor.get());
+    editor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    EXPECT_TRUE (settingsFile.loadFileAsString().contains ("\"uiScale\""));
 }
 
 } // namespace
