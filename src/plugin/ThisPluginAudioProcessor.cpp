@@ -24,6 +24,7 @@ void ThisPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maximumExpectedSamplesPerBlock,
                                         (juce::uint32) getTotalNumOutputChannels() };
     sectionControlProcessor_.prepare (spec);
+    preparedSampleRate_.store (sampleRate, std::memory_order_relaxed);
 
     // The analyser's block length does not depend on the sample rate.
     waveformCapture_.setSampleRate ((int) sampleRate);

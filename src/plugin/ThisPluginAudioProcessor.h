@@ -46,6 +46,10 @@ public:
     // The coefficient record the audio path used last, or null before the first active block.
     Coefficients::Ptr getScopeCoefficients() const;
 
+    // The sample rate of the last prepareToPlay (44.1 kHz before the first); the displays map
+    // frequencies with it.
+    double getPreparedSampleRate() const noexcept { return preparedSampleRate_.load (std::memory_order_relaxed); }
+
     // Analysis of the output for the displays; fed only while an editor is open.
     my::SpectrumAnalyser& getSpectrumAnalyser() noexcept { return spectrumAnalyser_; }
     my::WaveformCapture& getWaveformCapture() noexcept { return waveformCapture_; }
@@ -82,6 +86,7 @@ private:
     juce::TimedCallback diagnosticsTimer_ { [this] { flushDiagnostics(); } };
 
     std::atomic<bool> editorOpen_ { false };
+    std::atomic<double> preparedSampleRate_ { 44100.0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThisPluginAudioProcessor)
 };

@@ -1,0 +1,79 @@
+#include "displays/LevelMeterPeakLabel.h"
+
+#include "analysis/LevelMeterProcessor.h"
+#include "editor/HintModel.h"
+#include "plugin/ParameterSpecs.h"
+#include "widgets/Fonts.h"
+#include "widgets/Palette.h"
+
+namespace my
+{
+
+LevelMeterPeakLabel::LevelMeterPeakLabel()
+{
+    colours.set (0, palette::greyCD);
+    colours.set (1, palette::red);
+    colours.set (2, palette::grey8C);
+
+    addAndMakeVisible (label);
+    label.setText ({}, juce::dontSendNotification);
+    label.setJustificationType (juce::Justification::centred);
+    label.setEditable (false, false);
+    label.setFont (fontArialPoint12_5);
+
+    startTimer (100);
+
+    // Hovering the child label counts as hovering the readout.
+    addMouseListener (this, true);
+}
+
+LevelMeterPeakLabel::~LevelMeterPeakLabel()
+{
+    stopTimer();
+    removeMouseListener (this);
+}
+
+void LevelMeterPeakLabel::paint (juce::Graphics&) {}
+
+void LevelMeterPeakLabel::resized()
+{
+    label.setBounds (getLocalBounds());
+}
+
+void LevelMeterPeakLabel::timerCallback()
+{
+    if (levelMeterLeft == nullptr)
+        return;
+
+    auto v = levelMeterLeft->getPeakHoldDb();
+    if (levelMeterRight != nullptr)
+        v = juce::jmax (v, levelMeterRight->getPeakFastDb());
+
+    const bool inRange = showValue && v > minDb;
+    label.setText (inRange ? formatValueText (v) : juce::String ("-Inf"), juce::dontSendNotification);
+    label.setColour (juce::Label::textColourId, colours.get (! showValue ? 2 : v > 0.0f ? 1 : 0));
+}
+
+void LevelMeterPeakLabel::mouseEnter (const juce::MouseEvent&)
+{
+    if (hints != nullptr)
+        hints->currentKey = getComponentID();
+}
+
+void LevelMeterPeakLabel::mouseExit (const juce::MouseEvent&)
+{
+    if (hints != nullptr)
+        hints->currentKey = {};
+}
+
+} // namespace my
+
+namespace qrv
+{
+
+LevelMeterPeakLabel::LevelMeterPeakLabel()
+{
+    colours.set (0, palette::blue);
+}
+
+} // namespace qrv
