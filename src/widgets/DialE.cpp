@@ -109,7 +109,9 @@ void DialE::paint (juce::Graphics& g)
 
     const auto valueTop = isKnownSizeVariant (sizeVariant) ? sizeVariants[sizeVariant].valueTextTop : 0;
     g.setColour (colours.get (lit ? 6 : 7));
-    g.drawText (getValueText(), juce::Rectangle<int> (0, valueTop, w, rowHeight), juce::Justification::centred, true);
+    // Texts such as "1.00k Hz" are a little wider than the dial at this font: squeeze them slightly
+    // rather than cut the unit off; only what still does not fit gets an ellipsis.
+    g.drawFittedText (getValueText(), juce::Rectangle<int> (0, valueTop, w, rowHeight), juce::Justification::centred, 1, 0.8f);
 
     const auto centre = getRingCentre();
     const auto rotary = getRotaryParameters();
