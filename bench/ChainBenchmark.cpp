@@ -1,15 +1,19 @@
 // Cost of the all-pass chain per stereo block, the product's processBlock beside the plain
-// 128-filter form on the same input. Prints the speed-up ratios after the table.
+// 128-filter form on the same input, and the section alone with each kernel this machine runs
+// (processBlock uses the fastest). Prints the speed-up ratios after the table.
 #include "plugin/ThisPluginAudioProcessor.h"
 #include "support/ReferenceChain.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <map>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -57,6 +61,33 @@ void product (benchmark::State& state, bool sweep)
     state.SetItemsProcessed (state.iterations() * blockSize);
 }
 
+// The section on its own with a chosen kernel, parameters from a processor's tree.
+void kernel (benchmark::State& state, bool sweep, th::AllPassWavefront::Kernel k)
+{
+    const auto blockSize = (int) state.range (0);
+    ThisPluginAudioProcessor p;
+    th::SectionControlProcessor section;
+    section.valueTreeState_ = &p.getValueTreeState();
+    section.setKernel (k);
+    setPlain (p, "stage", 48.5f);
+    setPlain (p, "slope", 0.5f);
+    section.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
+    juce::AudioBuffer<float> input (2, blockSize), buffer (2, blockSize);
+    fillNoise (input);
+    int64_t block = 0;
+    const juce::ScopedNoDenormals noDenormals;
+
+    for (auto _ : state)
+    {
+        if (sweep)
+            setPlain (p, "freq", sweepFrequency (block++));
+        buffer.makeCopyOf (input, true);
+        section.process (buffer);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    state.SetItemsProcessed (state.iterations() * blockSize);
+}
+
 void reference (benchmark::State& state, bool sweep)
 {
     const auto blockSize = (int) state.range (0);
@@ -90,6 +121,27 @@ BENCHMARK (BM_Product_Static)->Arg (512)->Arg (64);
 BENCHMARK (BM_Reference_Sweep)->Arg (512)->Arg (64);
 BENCHMARK (BM_Product_Sweep)->Arg (512)->Arg (64);
 
+constexpr th::AllPassWavefront::Kernel allKernels[] = { th::AllPassWavefront::Kernel::portable, th::AllPassWavefront::Kernel::sse2,
+                                                        th::AllPassWavefront::Kernel::avx2, th::AllPassWavefront::Kernel::avx512 };
+
+std::string kernelName (th::AllPassWavefront::Kernel k)
+{
+    auto name = std::string ("Kernel") + th::AllPassWavefront::getName (k);
+    name.erase (std::remove (name.begin(), name.end(), '-'), name.end());
+    return name;
+}
+
+void registerKernelBenchmarks()
+{
+    for (const auto k : allKernels)
+        if (th::AllPassWavefront::isSupported (k))
+            for (const bool sweep : { false, true })
+                benchmark::RegisterBenchmark (("BM_" + kernelName (k) + (sweep ? "_Sweep" : "_Static")).c_str(),
+                                              [k, sweep] (benchmark::State& s) { kernel (s, sweep, k); })
+                    ->Arg (512)
+                    ->Arg (64);
+}
+
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -104,17 +156,24 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::cout << "\nns per stereo frame, and speed-up of the product over the reference form:\n";
-        for (const char* kind : { "Static", "Sweep" })
-            for (const int block : { 512, 64 })
-            {
-                const auto suffix = std::string (kind) + "/" + std::to_string (block);
-                const auto ref = nsPerFrame["BM_Reference_" + suffix];
-                const auto prod = nsPerFrame["BM_Product_" + suffix];
-                if (ref > 0.0 && prod > 0.0)
-                    std::printf ("  %-12s reference %8.1f ns  product %8.2f ns  ratio %6.1fx  (%.0fx realtime at 48 kHz)\n",
-                                 suffix.c_str(), ref, prod, ref / prod, 1.0e9 / sampleRate / prod);
-            }
+        std::cout << "\nns per stereo frame, and speed-up over the reference form (processBlock uses "
+                  << th::AllPassWavefront::getName (th::AllPassWavefront::bestKernel()) << "):\n";
+        std::vector<std::string> products { "Product" };
+        for (const auto k : allKernels)
+            if (th::AllPassWavefront::isSupported (k))
+                products.push_back (kernelName (k));
+
+        for (const auto& product : products)
+            for (const char* kind : { "Static", "Sweep" })
+                for (const int block : { 512, 64 })
+                {
+                    const auto suffix = std::string (kind) + "/" + std::to_string (block);
+                    const auto ref = nsPerFrame["BM_Reference_" + suffix];
+                    const auto prod = nsPerFrame["BM_" + product + "_" + suffix];
+                    if (ref > 0.0 && prod > 0.0)
+                        std::printf ("  %-16s %-11s reference %7.1f ns  product %7.2f ns  ratio %6.1fx  (%.0fx realtime at 48 kHz)\n",
+                                     product.c_str(), suffix.c_str(), ref, prod, ref / prod, 1.0e9 / sampleRate / prod);
+                }
     }
 
 private:
@@ -128,6 +187,7 @@ int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     benchmark::Initialize (&argc, argv);
+    registerKernelBenchmarks();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
     benchmark::Shutdown();

@@ -30,6 +30,7 @@ namespace
         static V sub (V a, V b) noexcept { return { { a.v[0] - b.v[0], a.v[1] - b.v[1], a.v[2] - b.v[2], a.v[3] - b.v[3] } }; }
         static V mul (V a, V b) noexcept { return { { a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3] } }; }
         static V shiftIn (V a, float x) noexcept { return { { x, a.v[0], a.v[1], a.v[2] } }; }
+        static V set1 (float x) noexcept { return { { x, x, x, x } }; }
     };
 
 #if VEERLINE_HAS_SSE2
@@ -43,6 +44,7 @@ namespace
         static V add (V a, V b) noexcept { return _mm_add_ps (a, b); }
         static V sub (V a, V b) noexcept { return _mm_sub_ps (a, b); }
         static V mul (V a, V b) noexcept { return _mm_mul_ps (a, b); }
+        static V set1 (float x) noexcept { return _mm_set1_ps (x); }
         static V shiftIn (V a, float x) noexcept
         {
             return _mm_move_ss (_mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (a), 4)), _mm_set_ss (x));
@@ -145,6 +147,10 @@ void AllPassWavefront::clear() noexcept
         std::fill_n (values, WavefrontState::numStages, 0.0f);
     std::fill (std::begin (st.control), std::end (st.control), ChainControl {});
     st.base = 0;
+    st.lastRecord = 0;
+    st.sameRun = 0;
+    st.uniform = false;
+    st.uniformB0 = st.uniformB1 = 0.0f;
 }
 
 void AllPassWavefront::process (float* left, float* right, int begin, int end, const ChainControl* control, bool finish) noexcept

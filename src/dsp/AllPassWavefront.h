@@ -16,6 +16,7 @@ struct ChainControl
     int lower = 0, upper = 0;     // stage counts faded between, 0 (the input) to 64
     float fraction = 0.0f;        // weight of the upper stage count
     float gain = 0.0f;
+    uint32_t record = 0;          // changes whenever b0 and b1 may have changed
 };
 
 // Memory of the skewed cascade. Stage k works on sample t − k at step t, so all 128 biquads of a step
@@ -36,6 +37,12 @@ struct alignas (64) WavefrontState
     alignas (64) float b0Copy[numStages], b1Copy[numStages];
     ChainControl control[controlSize];
     uint32_t base;                                       // global step of the block's first sample
+
+    // While the last 64 samples all had the same coefficients, every lane has them: the ring is
+    // then left alone and the coefficients stay in registers.
+    uint32_t lastRecord, sameRun;
+    bool uniform;
+    float uniformB0, uniformB1;
 };
 
 // The all-pass cascade of 2 × 64 stages in a skewed ("wavefront") schedule, bit for bit equal to

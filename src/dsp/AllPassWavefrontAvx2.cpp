@@ -27,6 +27,7 @@ namespace
         static V add (V a, V b) noexcept { return _mm256_add_ps (a, b); }
         static V sub (V a, V b) noexcept { return _mm256_sub_ps (a, b); }
         static V mul (V a, V b) noexcept { return _mm256_mul_ps (a, b); }
+        static V set1 (float x) noexcept { return _mm256_set1_ps (x); }
         static V shiftIn (V a, float x) noexcept
         {
             const __m256i up = _mm256_setr_epi32 (7, 0, 1, 2, 3, 4, 5, 6);

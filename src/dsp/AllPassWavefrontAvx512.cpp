@@ -27,6 +27,7 @@ namespace
         static V add (V a, V b) noexcept { return _mm512_add_ps (a, b); }
         static V sub (V a, V b) noexcept { return _mm512_sub_ps (a, b); }
         static V mul (V a, V b) noexcept { return _mm512_mul_ps (a, b); }
+        static V set1 (float x) noexcept { return _mm512_set1_ps (x); }
         static V shiftIn (V a, float x) noexcept
         {
             const __m512i up = _mm512_setr_epi32 (15, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14);

@@ -36,12 +36,52 @@ struct Engine
         return y;
     }
 
+    // Vector j of both channels, coefficients given.
+    template <int J>
+    static inline void pair (const float* prev, float* cur, float* s1, float* s2, V b0, V b1) noexcept
+    {
+        constexpr int o = J * W;
+        Lanes::store (cur + o, biquad (Lanes::load (prev + o - W), b0, b1, s1 + o, s2 + o));
+        Lanes::store (cur + N + o, biquad (Lanes::load (prev + N + o - W), b0, b1, s1 + N + o, s2 + N + o));
+    }
+
+    template <int J>
+    static inline void uniformFrom (const float* prev, float* cur, float* s1, float* s2, V b0, V b1) noexcept
+    {
+        if constexpr (J < G)
+        {
+            pair<J> (prev, cur, s1, s2, b0, b1);
+            uniformFrom<J + 1> (prev, cur, s1, s2, b0, b1);
+        }
+    }
+
+    // The first vector of each channel takes the new input and the rotated outputs of the last one.
+    static inline void firstPair (const float* prev, float* cur, float* s1, float* s2, V b0, V b1, float x0, float x1) noexcept
+    {
+        const V in0 = Lanes::shiftIn (Lanes::load (prev + (G - 1) * W), x0);
+        const V in1 = Lanes::shiftIn (Lanes::load (prev + N + (G - 1) * W), x1);
+        Lanes::store (cur, biquad (in0, b0, b1, s1, s2));
+        Lanes::store (cur + N, biquad (in1, b0, b1, s1 + N, s2 + N));
+    }
+
+    static inline const float* previousRow (const float* rows, uint32_t t) noexcept { return rows + ((t - 1u) & rowMask) * (uint32_t) R; }
+    static inline float* rowOf (float* rows, uint32_t t) noexcept { return rows + (t & rowMask) * (uint32_t) R; }
+
+    // Step t with the same coefficients in every lane.
+    static inline void stepUniform (float* rows, uint32_t t, float* s1, float* s2, V b0, V b1, float x0, float x1) noexcept
+    {
+        const float* prev = previousRow (rows, t);
+        float* cur = rowOf (rows, t);
+        firstPair (prev, cur, s1, s2, b0, b1, x0, x1);
+        uniformFrom<1> (prev, cur, s1, s2, b0, b1);
+    }
+
     // Step t: stage k of each channel takes sample t − k. x0, x1 and the coefficients enter stage 0.
     static inline void step (float* rows, uint32_t t, float* s1, float* s2, float* cb0, float* cb1,
                              float x0, float x1, float c0, float c1) noexcept
     {
-        const float* prev = rows + ((t - 1u) & rowMask) * (uint32_t) R;
-        float* cur = rows + (t & rowMask) * (uint32_t) R;
+        const float* prev = previousRow (rows, t);
+        float* cur = rowOf (rows, t);
 
         // The coefficients of vector j sit at (j − t) mod G, so they move on with their samples in
         // place; only the wrap from the last vector to the first rotates lanes.
@@ -50,13 +90,7 @@ struct Engine
         const V first1 = Lanes::shiftIn (Lanes::load (cb1 + p0 * W), c1);
         Lanes::store (cb0 + p0 * W, first0);
         Lanes::store (cb1 + p0 * W, first1);
-
-        {
-            const V in0 = Lanes::shiftIn (Lanes::load (prev + (G - 1) * W), x0);
-            const V in1 = Lanes::shiftIn (Lanes::load (prev + N + (G - 1) * W), x1);
-            Lanes::store (cur, biquad (in0, first0, first1, s1, s2));
-            Lanes::store (cur + N, biquad (in1, first0, first1, s1 + N, s2 + N));
-        }
+        firstPair (prev, cur, s1, s2, first0, first1, x0, x1);
 
         for (int j = 1; j < G; ++j)
         {
@@ -69,23 +103,69 @@ struct Engine
         }
     }
 
-    // The signal after m stages for sample n of the block, channel c (m = 0 is the input itself).
-    static inline float after (const WavefrontState& st, const float* channel, int c, int n, int m) noexcept
+    // Where the signal after m stages (m ≥ 1) sits in channel 0's part of a row.
+    struct Offsets
     {
-        if (m == 0)
-            return channel[n];
-
-        const uint32_t row = (st.base + (uint32_t) (n + m - 1)) & rowMask;
-        return st.rows[row * (uint32_t) R + (uint32_t) (c * N + offsetOf (m - 1))];
-    }
+        constexpr Offsets() noexcept
+        {
+            for (int m = 1; m <= N; ++m)
+                of[m] = (uint32_t) offsetOf (m - 1);
+        }
+        uint32_t of[N + 1] {};
+    };
+    static constexpr Offsets offsets {};
 
     static inline void finalise (const WavefrontState& st, float* left, float* right, int n) noexcept
     {
         const auto& k = st.control[(uint32_t) n & controlMask];
-        const float lower0 = after (st, left, 0, n, k.lower), upper0 = after (st, left, 0, n, k.upper);
-        const float lower1 = after (st, right, 1, n, k.lower), upper1 = after (st, right, 1, n, k.upper);
-        left[n] = k.gain * (lower0 + (upper0 - lower0) * k.fraction);
-        right[n] = k.gain * (lower1 + (upper1 - lower1) * k.fraction);
+        const uint32_t at = st.base + (uint32_t) n;
+        const auto lower = (uint32_t) k.lower, upper = (uint32_t) k.upper;
+
+        // The signal after m stages of sample n left stage m − 1 at step n + m − 1; after 0 stages
+        // it is the input, still in the buffer.
+        const float* up = st.rows + ((at + upper - 1u) & rowMask) * (uint32_t) R + offsets.of[upper];
+        float lower0 = left[n], lower1 = right[n];
+        if (lower > 0)
+        {
+            const float* lo = st.rows + ((at + lower - 1u) & rowMask) * (uint32_t) R + offsets.of[lower];
+            lower0 = lo[0];
+            lower1 = lo[N];
+        }
+
+        left[n] = k.gain * (lower0 + (up[0] - lower0) * k.fraction);
+        right[n] = k.gain * (lower1 + (up[N] - lower1) * k.fraction);
+    }
+
+    // One step of the real cascade for a sample with control k.
+    static inline void advance (WavefrontState& st, uint32_t t, const ChainControl& k, float x0, float x1) noexcept
+    {
+        if (st.uniform && k.record == st.lastRecord)
+        {
+            stepUniform (st.rows, t, st.s1, st.s2, Lanes::set1 (st.uniformB0), Lanes::set1 (st.uniformB1), x0, x1);
+            return;
+        }
+
+        if (st.uniform)
+        {
+            // Leaving the uniform state: the ring has not been kept, but every lane holds these.
+            for (int i = 0; i < N; ++i)
+            {
+                st.b0[i] = st.uniformB0;
+                st.b1[i] = st.uniformB1;
+            }
+            st.uniform = false;
+        }
+
+        step (st.rows, t, st.s1, st.s2, st.b0, st.b1, x0, x1, k.b0, k.b1);
+
+        st.sameRun = k.record == st.lastRecord ? st.sameRun + 1u : 1u;
+        st.lastRecord = k.record;
+        if (st.sameRun >= (uint32_t) N)
+        {
+            st.uniform = true;
+            st.uniformB0 = k.b0;
+            st.uniformB1 = k.b1;
+        }
     }
 
     static void run (WavefrontState& st, float* left, float* right, int begin, int end,
@@ -95,7 +175,7 @@ struct Engine
         {
             auto& k = st.control[(uint32_t) i & controlMask];
             k = control[i - begin];
-            step (st.rows, st.base + (uint32_t) i, st.s1, st.s2, st.b0, st.b1, left[i], right[i], k.b0, k.b1);
+            advance (st, st.base + (uint32_t) i, k, left[i], right[i]);
 
             // Sample i − 63 has passed every stage now.
             if (i >= N - 1)
@@ -128,15 +208,22 @@ struct Engine
                 st.s1Copy[i] = st.s1[i];
                 st.s2Copy[i] = st.s2[i];
             }
-            for (int i = 0; i < N; ++i)
-            {
-                st.b0Copy[i] = st.b0[i];
-                st.b1Copy[i] = st.b1[i];
-            }
+            if (! st.uniform)
+                for (int i = 0; i < N; ++i)
+                {
+                    st.b0Copy[i] = st.b0[i];
+                    st.b1Copy[i] = st.b1[i];
+                }
+
+            const V b0 = Lanes::set1 (st.uniformB0), b1 = Lanes::set1 (st.uniformB1);
 
             for (int i = numSamples; i <= lastStep; ++i)
             {
-                step (st.rows, st.base + (uint32_t) i, st.s1Copy, st.s2Copy, st.b0Copy, st.b1Copy, 0.0f, 0.0f, 0.0f, 0.0f);
+                const auto t = st.base + (uint32_t) i;
+                if (st.uniform)
+                    stepUniform (st.rows, t, st.s1Copy, st.s2Copy, b0, b1, 0.0f, 0.0f);
+                else
+                    step (st.rows, t, st.s1Copy, st.s2Copy, st.b0Copy, st.b1Copy, 0.0f, 0.0f, 0.0f, 0.0f);
 
                 if (i >= N - 1)
                     finalise (st, left, right, i - (N - 1));

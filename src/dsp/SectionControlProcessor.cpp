@@ -1,5 +1,6 @@
 #include "dsp/SectionControlProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace th
@@ -87,6 +88,20 @@ void SectionControlProcessor::process (juce::AudioBuffer<float>& buffer) noexcep
 
         for (int i = begin; i < end; ++i)
         {
+            if (! (freqSmoothed_.isSmoothing() || qSmoothed_.isSmoothing() || stageSmoothed_.isSmoothing()
+                   || gainSmoothed_.isSmoothing() || (changed && ! targetRecordMade)))
+            {
+                // Nothing moves for the rest of the block: every sample asks the same.
+                ChainControl steady;
+                steady.b0 = b0_;
+                steady.b1 = b1_;
+                steady.record = (uint32_t) recordsMade_;
+                setStage (steady, stageSmoothed_.getTargetValue());
+                steady.gain = gainSmoothed_.getTargetValue();
+                std::fill (control_.begin() + (i - begin), control_.begin() + (end - begin), steady);
+                break;
+            }
+
             if (freqSmoothed_.isSmoothing() || qSmoothed_.isSmoothing())
             {
                 const auto qNow = qSmoothed_.getNextValue();
@@ -105,6 +120,7 @@ void SectionControlProcessor::process (juce::AudioBuffer<float>& buffer) noexcep
             auto& control = control_[(size_t) (i - begin)];
             control.b0 = b0_;
             control.b1 = b1_;
+            control.record = (uint32_t) recordsMade_;
             setStage (control, stageSmoothed_.getNextValue());
             control.gain = gainSmoothed_.getNextValue();
         }
