@@ -45,9 +45,10 @@ void LevelMeterPeakLabel::timerCallback()
     if (levelMeterLeft == nullptr)
         return;
 
+    // Both channels by their held peak, so a peak on the right holds as long as one on the left.
     auto v = levelMeterLeft->getPeakHoldDb();
     if (levelMeterRight != nullptr)
-        v = juce::jmax (v, levelMeterRight->getPeakFastDb());
+        v = juce::jmax (v, levelMeterRight->getPeakHoldDb());
 
     const bool inRange = showValue && v > minDb;
     label.setText (inRange ? formatValueText (v) : juce::String ("-Inf"), juce::dontSendNotification);

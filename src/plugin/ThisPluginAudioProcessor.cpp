@@ -1,5 +1,7 @@
 #include "plugin/ThisPluginAudioProcessor.h"
 
+#include "editor/ThisPluginAudioProcessorEditor.h"
+
 #include <cmath>
 
 ThisPluginAudioProcessor::ThisPluginAudioProcessor()
@@ -108,7 +110,7 @@ bool ThisPluginAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* ThisPluginAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new ThisPluginAudioProcessorEditor (*this);
 }
 
 bool ThisPluginAudioProcessor::hasEditor() const { return true; }

@@ -97,7 +97,9 @@ TEST_F (MeterTest, BarHeightFollowsTheLevelOnTheDisplayRange)
         auto rows = rowsIn (image, c.colour);
         EXPECT_EQ ((int) rows.size() + (c.barHeight == meterHeight ? 1 : 0), c.barHeight);   // the 0 dB line covers one row
         if (! rows.empty())
+        {
             EXPECT_EQ (rows.back(), meterHeight - 1);
+        }
         EXPECT_TRUE (test::isNear (image.getPixelAt (5, 12), palette::grey50));
     }
 }
@@ -198,7 +200,7 @@ struct ReadoutCase
     juce::Colour colour;
 };
 
-// The level ends as the held peak of the left engine or the fast peak of the right one.
+// The readout is the larger held peak of the two engines.
 juce::String readout (const ReadoutCase& c, juce::Colour& colour, juce::Image& image)
 {
     Engine left (0), right (1);
@@ -239,6 +241,26 @@ TEST (LevelMeterPeakLabel, ShowsTheHeldPeakAsText)
         EXPECT_EQ (readout (c, colour, image), c.text);
         EXPECT_EQ (colour, c.colour);
         EXPECT_TRUE (test::isNearRgb (test::mostOpaque (image, image.getBounds()), c.colour, 12));
+    }
+}
+
+TEST (LevelMeterPeakLabel, APeakOnTheRightHoldsLikeOneOnTheLeft)
+{
+    for (const bool onRight : { false, true })
+    {
+        Engine left (0), right (1);
+        auto& loud = onRight ? right : left;
+        auto& quiet = onRight ? left : right;
+        quiet.feedDc (-200.0f, 22050 + 8820);
+        loud.feedDc (-3.0f, 22050);
+        loud.feedDc (-200.0f, 8820);   // 200 ms of silence: within the 1 s hold
+
+        qrv::LevelMeterPeakLabel peakLabel;
+        peakLabel.levelMeterLeft = &left.engine;
+        peakLabel.levelMeterRight = &right.engine;
+        peakLabel.setBounds (0, 0, 34, 20);
+        peakLabel.timerCallback();
+        EXPECT_EQ (peakLabel.label.getText(), "-3.00") << (onRight ? "right" : "left");
     }
 }
 

@@ -1,0 +1,44 @@
+#include "editor/MenuComboBox.h"
+
+#include <iostream>
+
+namespace th
+{
+
+MenuComboBox::MenuComboBox()
+{
+    addItem ("Open Quorvel Website", website);
+    addItem ("Contact", contact);
+    onChange = [this] { handleChange(); };
+}
+
+juce::URL MenuComboBox::getUrlFor (int itemId)
+{
+    switch (itemId)
+    {
+        case website: return juce::URL (VEERLINE_HOME_URL);
+        case contact: return juce::URL (VEERLINE_CONTACT_URL);
+        default:      return {};
+    }
+}
+
+std::function<void (const juce::URL&)>& MenuComboBox::urlOpener()
+{
+    static std::function<void (const juce::URL&)> opener = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
+    return opener;
+}
+
+void MenuComboBox::handleChange()
+{
+    const auto id = getSelectedId();
+    std::cout << "onChange: " << id << std::endl;
+
+    if (id == website || id == contact)
+        if (auto& open = urlOpener())
+            open (getUrlFor (id));
+
+    // Nothing stays selected, so the same page can be chosen again.
+    setSelectedId (0, juce::sendNotificationAsync);
+}
+
+} // namespace th

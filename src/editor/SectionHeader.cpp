@@ -1,0 +1,18 @@
+#include "editor/SectionHeader.h"
+
+namespace th
+{
+
+SectionHeader::SectionHeader (ThisPluginAudioProcessor& processorToUse)
+    : processor (&processorToUse)
+{
+    addAndMakeVisible (headerBar);
+    headerBar.initialise (processorToUse, "VEERLINE", "active");
+}
+
+void SectionHeader::resized()
+{
+    headerBar.setBounds (0, 0, 400, 30);
+}
+
+} // namespace th

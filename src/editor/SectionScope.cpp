@@ -1,0 +1,67 @@
+#include "editor/SectionScope.h"
+
+#include "plugin/ThisPluginAudioProcessor.h"
+#include "widgets/Palette.h"
+
+namespace th
+{
+
+SectionScope::SectionScope (ThisPluginAudioProcessor& processorToUse)
+    : processor (&processorToUse),
+      spectroScope (&processorToUse.getSpectrumAnalyser()),
+      waveScope (&processorToUse.getWaveformCapture())
+{
+    addAndMakeVisible (spectroScope);
+    spectroScope.setFftOrder (13);
+    spectroScope.numPoints = 100;
+    spectroScope.setMinDb (-72.0f);
+    spectroScope.gridValid = false;
+    spectroScope.decay = 0.7f;
+    spectroScope.showHorizontalGrid = false;
+    spectroScope.showVerticalGrid = true;
+    spectroScope.showDbLabels = false;
+    spectroScope.showFrequencyLabels = false;
+    spectroScope.showSpectrumLine = false;
+    spectroScope.fillSpectrum = true;
+    spectroScope.showPeakLine = false;
+
+    addAndMakeVisible (phaseScope);
+    phaseScope.setComponentID ("phaseScope");
+    addAndMakeVisible (waveScope);
+    waveScope.setComponentID ("waveScope");
+
+    timerCallback();
+    startTimer (100);
+}
+
+void SectionScope::paint (juce::Graphics& g)
+{
+    g.fillAll (palette::grey14);
+}
+
+void SectionScope::resized()
+{
+    const auto w = getWidth(), h = getHeight();
+    waveScope.setBounds (6, 6, w - 6, 126);
+    phaseScope.setBounds (6, 138, w - 6, h - 144);
+    spectroScope.setBounds (6, 138, w - 6, h - 144);
+}
+
+void SectionScope::timerCallback()
+{
+    auto& tree = processor->getValueTreeState();
+    const auto active = ! juce::exactlyEqual (tree.getRawParameterValue ("active")->load(), 0.0f);
+
+    waveScope.showWaveform = active;
+    phaseScope.isActive = active;
+
+    // Both displays follow the rate the processor actually runs at.
+    const auto rate = processor->getPreparedSampleRate();
+    phaseScope.setSampleRate (rate);
+    spectroScope.setSampleRate (rate);
+    phaseScope.setCoefficients (processor->getScopeCoefficients(), tree.getRawParameterValue ("stage")->load());
+
+    spectroScope.showSpectrum = active;
+}
+
+} // namespace th

@@ -1,0 +1,170 @@
+#include "editor/SettingsStore.h"
+
+#include <nlohmann/json.hpp>
+
+#include <climits>
+
+#if JUCE_WINDOWS
+ #include <windows.h>
+ #include <shlobj.h>
+#endif
+
+namespace my
+{
+
+namespace
+{
+
+juce::String userConfigFolder()
+{
+   #if JUCE_WINDOWS
+    WCHAR profile[MAX_PATH] = {};
+    const juce::String base = SHGetSpecialFolderPathW (nullptr, profile, CSIDL_PROFILE, FALSE) ? juce::String (profile) : juce::String();
+    return base + "\\AppData\\Local\\";
+   #elif JUCE_MAC
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName() + "/Library/Application Support/";
+   #else
+    auto base = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+    if (base.isEmpty() || ! juce::File::isAbsolutePath (base))
+        base = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config").getFullPathName();
+    return base + "/";
+   #endif
+}
+
+} // namespace
+
+SettingsStore::SettingsStore (juce::String makerNameToUse, juce::String productNameToUse)
+    : makerName (std::move (makerNameToUse)), productName (std::move (productNameToUse))
+{
+}
+
+juce::String SettingsStore::getFilePath() const
+{
+   #if JUCE_WINDOWS
+    const auto path = userConfigFolder() + makerName + "\\" + productName + "\\settings.txt";
+   #else
+    const auto path = userConfigFolder() + makerName + "/" + productName + "/settings.txt";
+   #endif
+    juce::Logger::outputDebugString (path);
+    return path;
+}
+
+juce::File SettingsStore::getFile() const
+{
+    const auto path = getFilePath();
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+}
+
+void SettingsStore::initialise()
+{
+    if (getFile().existsAsFile())
+        return;
+
+    createFile();
+    set ("uiScale", 1.0);
+    set ("createdAt", nowText());
+}
+
+void SettingsStore::createFile()
+{
+    auto file = getFile();
+    if (file == juce::File() || ! file.create().wasOk())
+        return;
+
+    file.replaceWithText (juce::String (nlohmann::json::object().dump()));
+}
+
+juce::var SettingsStore::parse() const
+{
+    const auto file = getFile();
+    return file == juce::File() ? juce::var() : juce::JSON::parse (file.loadFileAsString());
+}
+
+juce::var SettingsStore::get (const juce::String& key) const
+{
+    const auto parsed = parse();
+    if (auto* object = parsed.getDynamicObject(); object != nullptr && object->hasProperty (key))
+        return object->getProperty (key);
+
+    return "notSet";
+}
+
+bool SettingsStore::has (const juce::String& key) const
+{
+    const auto parsed = parse();
+    auto* object = parsed.getDynamicObject();
+    return object != nullptr && object->hasProperty (key);
+}
+
+void SettingsStore::assign (const juce::String& key, const juce::var& value)
+{
+    auto file = getFile();
+    if (file == juce::File() || ! file.existsAsFile())
+        return;
+
+    const auto text = file.loadFileAsString();
+    auto json = nlohmann::json::parse (text.toStdString(), nullptr, false);
+
+    if (json.is_discarded() || ! json.is_object())
+    {
+        // Never lose what the user had: keep the unreadable file beside the fresh one.
+        if (text.isNotEmpty())
+            file.copyFileTo (file.getSiblingFile (file.getFileName() + ".bak"));
+        json = nlohmann::json::object();
+    }
+
+    const auto name = key.toStdString();
+    if (value.isBool())
+        json[name] = (bool) value;
+    else if (value.isInt())
+        json[name] = (int) value;
+    else if (value.isDouble())
+        json[name] = (double) value;
+    else if (value.isString())
+        json[name] = value.toString().toStdString();
+
+    file.replaceWithText (juce::String::fromUTF8 (json.dump().c_str()));
+}
+
+void SettingsStore::set (const juce::String& key, const juce::var& value)
+{
+    assign (key, value);
+    touchUpdatedAt();
+}
+
+void SettingsStore::touchUpdatedAt()
+{
+    assign ("updatedAt", nowText());
+}
+
+void SettingsStore::increment (const juce::String& key)
+{
+    if (! has (key))
+    {
+        set (key, 0);
+        return;
+    }
+
+    const auto current = (int) get (key);
+    if (current != INT_MAX)
+        set (key, current + 1);
+}
+
+void SettingsStore::countEditorOpen()
+{
+    const auto last = juce::Time::fromISO8601 (get ("updatedAt").toString());
+    const auto now = juce::Time::fromISO8601 (nowText());
+
+    if ((double) (now - last).inMilliseconds() * 0.001 > 2.0)
+    {
+        increment ("editorOpenCount");
+        touchUpdatedAt();
+    }
+}
+
+juce::String SettingsStore::nowText()
+{
+    return juce::Time::getCurrentTime().formatted ("%Y-%m-%dT%H:%M:%S");
+}
+
+} // namespace my
