@@ -12,7 +12,14 @@ juce::String formatValueText (float value)
     if (a < 0.005f)  return "0.00";
     if (a < 10.0f)   return juce::String (value, 2);
     if (a < 100.0f)  return juce::String (value, 1);
-    if (a < 1000.0f) return juce::String ((int) std::floor (value));
+    if (a < 1000.0f)
+    {
+        // Floored, but a value a hair below a whole number (700 after the host's normalised round
+        // trip is 699.99994) still reads as that number.
+        const auto whole = std::floor (value + 0.001f);
+        if (std::abs (whole) < 1000.0f)
+            return juce::String ((int) whole);
+    }
     if (a < 10000.0f) return juce::String (value / 1000.0f, 2) + "k";
     return juce::String (value / 1000.0f, 1) + "k";
 }

@@ -16,7 +16,7 @@ TEST (FormatValueText, FollowsTheSharedNumberRule)
     const std::pair<float, const char*> cases[] = {
         { 0.0f, "0.00" },    { 0.004f, "0.00" },   { -0.004f, "0.00" }, { 0.006f, "0.01" },  { 1.234f, "1.23" },
         { -9.994f, "-9.99" }, { 17.5f, "17.5" },   { 64.0f, "64.0" },   { -12.0f, "-12.0" }, { 150.0f, "150" },
-        { 150.9f, "150" },    { 999.9f, "999" },   { 1000.0f, "1.00k" }, { 9994.0f, "9.99k" }, { 20000.0f, "20.0k" },
+        { 150.9f, "150" },    { 999.9f, "999" },   { 699.99994f, "700" }, { 999.9999f, "1.00k" },   { 1000.0f, "1.00k" }, { 9994.0f, "9.99k" }, { 20000.0f, "20.0k" },
     };
 
     for (const auto& [value, text] : cases)
@@ -43,7 +43,7 @@ TEST (Parameters, ValueTextsAtTheEdges)
     ThisPluginAudioProcessor p;
     struct Case { const char* id; float value; const char* text; };
     const Case cases[] = {
-        { "freq", 20000.0f, "20.0k Hz" }, { "freq", 150.0f, "150 Hz" }, { "freq", 150.9f, "150 Hz" },
+        { "freq", 20000.0f, "20.0k Hz" }, { "freq", 150.0f, "150 Hz" }, { "freq", 150.9f, "150 Hz" }, { "freq", 700.0f, "700 Hz" },
         { "output", -12.0f, "-12.0 dB" }, { "output", -0.004f, "0.00 dB" }, { "output", 12.0f, "12.0 dB" },
         { "stage", 17.5f, "17.5" },       { "stage", 64.0f, "64.0" },       { "slope", 0.25f, "0.25" },
         { "active", 0.0f, "Off" },        { "active", 1.0f, "On" },
