@@ -1,5 +1,5 @@
 // Writes the whole editor with live data at scale 1.0 and 2.0 as PNGs, for people to look at:
-//   build/release/tests/VeerlineEditorSnapshots [output folder, default ./snapshots]
+//   build/release/tests/VeerlineEditorSnapshots [output folder, default build/release/snapshots]
 #include "editor/ThisPluginAudioProcessorEditor.h"
 #include "support/TestHelpers.h"
 
@@ -62,7 +62,8 @@ int main (int argc, char** argv)
     setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
 
     const auto outDir = argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1])
-                                 : juce::File::getCurrentWorkingDirectory().getChildFile ("snapshots");
+                                 : juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                                       .getParentDirectory().getParentDirectory().getChildFile ("snapshots");
     outDir.createDirectory();
 
     ThisPluginAudioProcessor processor;
