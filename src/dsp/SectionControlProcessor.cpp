@@ -81,6 +81,8 @@ void SectionControlProcessor::process (juce::AudioBuffer<float>& buffer) noexcep
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);
     bool targetRecordMade = false;
+    ChainControl atTarget;
+    setStage (atTarget, stageSmoothed_.getTargetValue());
 
     for (int begin = 0; begin < numSamples; begin += controlChunk)
     {
@@ -121,7 +123,16 @@ void SectionControlProcessor::process (juce::AudioBuffer<float>& buffer) noexcep
             control.b0 = b0_;
             control.b1 = b1_;
             control.record = (uint32_t) recordsMade_;
-            setStage (control, stageSmoothed_.getNextValue());
+            if (stageSmoothed_.isSmoothing())
+            {
+                setStage (control, stageSmoothed_.getNextValue());
+            }
+            else
+            {
+                control.lower = atTarget.lower;
+                control.upper = atTarget.upper;
+                control.fraction = atTarget.fraction;
+            }
             control.gain = gainSmoothed_.getNextValue();
         }
 
@@ -139,7 +150,8 @@ void SectionControlProcessor::setStage (ChainControl& control, float stage) noex
 
     if (s < (float) numStages)
     {
-        const auto k = std::floor (s);
+        // s is not negative here, so truncation is floor (and needs no library call).
+        const auto k = (float) (int) s;
         control.lower = (int) k;
         control.upper = control.lower + 1;
         control.fraction = s - k;
