@@ -36,7 +36,8 @@ int printReport (const juce::String& bundlePath)
     }
 
     std::cout << "Loaded " << d.name << " " << d.version << " by " << d.manufacturerName << " (" << d.category
-              << "), " << d.numInputChannels << " in / " << d.numOutputChannels << " out\n";
+              << "), " << plugin->getTotalNumInputChannels() << " in / " << plugin->getTotalNumOutputChannels() << " out, latency "
+              << plugin->getLatencySamples() << " samples\n";
     for (auto* p : plugin->getParameters())
         std::cout << "  " << p->getName (64) << ": " << p->getCurrentValueAsText() << "\n";
 
