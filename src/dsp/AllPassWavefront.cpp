@@ -144,7 +144,7 @@ void AllPassWavefront::clear() noexcept
     for (auto* values : { st.rows, st.s1, st.s2, st.s1Copy, st.s2Copy })
         std::fill_n (values, values == st.rows ? WavefrontState::numRows * WavefrontState::rowSize : WavefrontState::rowSize, 0.0f);
     for (auto* values : { st.b0, st.b1, st.b0Copy, st.b1Copy })
-        std::fill_n (values, WavefrontState::numStages, 0.0f);
+        std::fill_n (values, 2 * WavefrontState::numStages, 0.0f);
     std::fill (std::begin (st.control), std::end (st.control), ChainControl {});
     st.base = 0;
     st.lastRecord = 0;

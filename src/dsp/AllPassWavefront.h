@@ -32,9 +32,11 @@ struct alignas (64) WavefrontState
 
     alignas (64) float rows[numRows * rowSize];          // every stage output of the last 64 steps
     alignas (64) float s1[rowSize], s2[rowSize];         // transposed direct form II state
-    alignas (64) float b0[numStages], b1[numStages];     // coefficients travelling with their samples
+    // Coefficients travelling with their samples: a ring of vectors, stored twice over so that a
+    // step reads it from any starting vector without wrapping.
+    alignas (64) float b0[2 * numStages], b1[2 * numStages];
     alignas (64) float s1Copy[rowSize], s2Copy[rowSize]; // scratch for finishing a block
-    alignas (64) float b0Copy[numStages], b1Copy[numStages];
+    alignas (64) float b0Copy[2 * numStages], b1Copy[2 * numStages];
     ChainControl control[controlSize];
     uint32_t base;                                       // global step of the block's first sample
 

@@ -76,6 +76,16 @@ struct Engine
         uniformFrom<1> (prev, cur, s1, s2, b0, b1);
     }
 
+    template <int J>
+    static inline void ringFrom (const float* prev, float* cur, float* s1, float* s2, const float* cb0, const float* cb1) noexcept
+    {
+        if constexpr (J < G)
+        {
+            pair<J> (prev, cur, s1, s2, Lanes::load (cb0 + J * W), Lanes::load (cb1 + J * W));
+            ringFrom<J + 1> (prev, cur, s1, s2, cb0, cb1);
+        }
+    }
+
     // Step t: stage k of each channel takes sample t − k. x0, x1 and the coefficients enter stage 0.
     static inline void step (float* rows, uint32_t t, float* s1, float* s2, float* cb0, float* cb1,
                              float x0, float x1, float c0, float c1) noexcept
@@ -86,21 +96,16 @@ struct Engine
         // The coefficients of vector j sit at (j − t) mod G, so they move on with their samples in
         // place; only the wrap from the last vector to the first rotates lanes.
         const uint32_t p0 = (0u - t) & (uint32_t) (G - 1);
-        const V first0 = Lanes::shiftIn (Lanes::load (cb0 + p0 * W), c0);
-        const V first1 = Lanes::shiftIn (Lanes::load (cb1 + p0 * W), c1);
-        Lanes::store (cb0 + p0 * W, first0);
-        Lanes::store (cb1 + p0 * W, first1);
+        float* ring0 = cb0 + p0 * W;
+        float* ring1 = cb1 + p0 * W;
+        const V first0 = Lanes::shiftIn (Lanes::load (ring0), c0);
+        const V first1 = Lanes::shiftIn (Lanes::load (ring1), c1);
+        Lanes::store (ring0, first0);
+        Lanes::store (ring0 + N, first0);
+        Lanes::store (ring1, first1);
+        Lanes::store (ring1 + N, first1);
         firstPair (prev, cur, s1, s2, first0, first1, x0, x1);
-
-        for (int j = 1; j < G; ++j)
-        {
-            const uint32_t p = (p0 + (uint32_t) j) & (uint32_t) (G - 1);
-            const V b0 = Lanes::load (cb0 + p * W);
-            const V b1 = Lanes::load (cb1 + p * W);
-            const int o = j * W;
-            Lanes::store (cur + o, biquad (Lanes::load (prev + o - W), b0, b1, s1 + o, s2 + o));
-            Lanes::store (cur + N + o, biquad (Lanes::load (prev + N + o - W), b0, b1, s1 + N + o, s2 + N + o));
-        }
+        ringFrom<1> (prev, cur, s1, s2, ring0, ring1);
     }
 
     // Where the signal after m stages (m ≥ 1) sits in channel 0's part of a row.
@@ -148,7 +153,7 @@ struct Engine
         if (st.uniform)
         {
             // Leaving the uniform state: the ring has not been kept, but every lane holds these.
-            for (int i = 0; i < N; ++i)
+            for (int i = 0; i < 2 * N; ++i)
             {
                 st.b0[i] = st.uniformB0;
                 st.b1[i] = st.uniformB1;
@@ -209,7 +214,7 @@ struct Engine
                 st.s2Copy[i] = st.s2[i];
             }
             if (! st.uniform)
-                for (int i = 0; i < N; ++i)
+                for (int i = 0; i < 2 * N; ++i)
                 {
                     st.b0Copy[i] = st.b0[i];
                     st.b1Copy[i] = st.b1[i];
