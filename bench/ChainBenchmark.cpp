@@ -148,9 +148,10 @@ public:
     void ReportRuns (const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns (runs);
+        // With --benchmark_repetitions the median stands for the benchmark.
         for (const auto& run : runs)
-            if (run.iterations > 0)
-                nsPerFrame[run.benchmark_name()] = run.GetAdjustedCPUTime() / (double) argOf (run.benchmark_name());
+            if (run.iterations > 0 && (run.run_type == Run::RT_Iteration || run.aggregate_name == "median"))
+                nsPerFrame[run.run_name.str()] = run.GetAdjustedCPUTime() / (double) argOf (run.run_name.str());
     }
 
     void Finalize() override

@@ -18,20 +18,37 @@ namespace th
 
 namespace
 {
-    // Four lanes in plain C++, for machines without a dedicated kernel.
+    // Four lanes for machines without a dedicated kernel: the compiler's generic vectors where it
+    // has them (they become NEON or SSE), plain C++ otherwise.
+#if defined(__GNUC__) || defined(__clang__)
+    struct PortableLanes
+    {
+        typedef float V __attribute__ ((vector_size (16)));
+        static constexpr int width = 4;
+
+        static VEERLINE_WAVEFRONT_INLINE V load (const float* p) noexcept { V a; __builtin_memcpy (&a, p, sizeof (a)); return a; }
+        static VEERLINE_WAVEFRONT_INLINE void store (float* p, V a) noexcept { __builtin_memcpy (p, &a, sizeof (a)); }
+        static VEERLINE_WAVEFRONT_INLINE V add (V a, V b) noexcept { return a + b; }
+        static VEERLINE_WAVEFRONT_INLINE V sub (V a, V b) noexcept { return a - b; }
+        static VEERLINE_WAVEFRONT_INLINE V mul (V a, V b) noexcept { return a * b; }
+        static VEERLINE_WAVEFRONT_INLINE V shiftIn (V a, float x) noexcept { return V { x, a[0], a[1], a[2] }; }
+        static VEERLINE_WAVEFRONT_INLINE V set1 (float x) noexcept { return V { x, x, x, x }; }
+    };
+#else
     struct PortableLanes
     {
         struct V { float v[4]; };
         static constexpr int width = 4;
 
-        static V load (const float* p) noexcept { return { { p[0], p[1], p[2], p[3] } }; }
-        static void store (float* p, V a) noexcept { for (int i = 0; i < 4; ++i) p[i] = a.v[i]; }
-        static V add (V a, V b) noexcept { return { { a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3] } }; }
-        static V sub (V a, V b) noexcept { return { { a.v[0] - b.v[0], a.v[1] - b.v[1], a.v[2] - b.v[2], a.v[3] - b.v[3] } }; }
-        static V mul (V a, V b) noexcept { return { { a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3] } }; }
-        static V shiftIn (V a, float x) noexcept { return { { x, a.v[0], a.v[1], a.v[2] } }; }
-        static V set1 (float x) noexcept { return { { x, x, x, x } }; }
+        static VEERLINE_WAVEFRONT_INLINE V load (const float* p) noexcept { return { { p[0], p[1], p[2], p[3] } }; }
+        static VEERLINE_WAVEFRONT_INLINE void store (float* p, V a) noexcept { for (int i = 0; i < 4; ++i) p[i] = a.v[i]; }
+        static VEERLINE_WAVEFRONT_INLINE V add (V a, V b) noexcept { return { { a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3] } }; }
+        static VEERLINE_WAVEFRONT_INLINE V sub (V a, V b) noexcept { return { { a.v[0] - b.v[0], a.v[1] - b.v[1], a.v[2] - b.v[2], a.v[3] - b.v[3] } }; }
+        static VEERLINE_WAVEFRONT_INLINE V mul (V a, V b) noexcept { return { { a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3] } }; }
+        static VEERLINE_WAVEFRONT_INLINE V shiftIn (V a, float x) noexcept { return { { x, a.v[0], a.v[1], a.v[2] } }; }
+        static VEERLINE_WAVEFRONT_INLINE V set1 (float x) noexcept { return { { x, x, x, x } }; }
     };
+#endif
 
 #if VEERLINE_HAS_SSE2
     struct Sse2Lanes
@@ -39,13 +56,13 @@ namespace
         using V = __m128;
         static constexpr int width = 4;
 
-        static V load (const float* p) noexcept { return _mm_load_ps (p); }
-        static void store (float* p, V a) noexcept { _mm_store_ps (p, a); }
-        static V add (V a, V b) noexcept { return _mm_add_ps (a, b); }
-        static V sub (V a, V b) noexcept { return _mm_sub_ps (a, b); }
-        static V mul (V a, V b) noexcept { return _mm_mul_ps (a, b); }
-        static V set1 (float x) noexcept { return _mm_set1_ps (x); }
-        static V shiftIn (V a, float x) noexcept
+        static VEERLINE_WAVEFRONT_INLINE V load (const float* p) noexcept { return _mm_load_ps (p); }
+        static VEERLINE_WAVEFRONT_INLINE void store (float* p, V a) noexcept { _mm_store_ps (p, a); }
+        static VEERLINE_WAVEFRONT_INLINE V add (V a, V b) noexcept { return _mm_add_ps (a, b); }
+        static VEERLINE_WAVEFRONT_INLINE V sub (V a, V b) noexcept { return _mm_sub_ps (a, b); }
+        static VEERLINE_WAVEFRONT_INLINE V mul (V a, V b) noexcept { return _mm_mul_ps (a, b); }
+        static VEERLINE_WAVEFRONT_INLINE V set1 (float x) noexcept { return _mm_set1_ps (x); }
+        static VEERLINE_WAVEFRONT_INLINE V shiftIn (V a, float x) noexcept
         {
             return _mm_move_ss (_mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (a), 4)), _mm_set_ss (x));
         }

@@ -7,6 +7,14 @@
 
 #include "dsp/AllPassWavefront.h"
 
+// A step must compile into one straight run of vector code; a call per biquad costs several times
+// the arithmetic.
+#if defined(_MSC_VER) && ! defined(__clang__)
+ #define VEERLINE_WAVEFRONT_INLINE __forceinline
+#else
+ #define VEERLINE_WAVEFRONT_INLINE inline __attribute__ ((always_inline))
+#endif
+
 namespace th::wavefront
 {
 
@@ -28,7 +36,7 @@ struct Engine
 
     // One transposed direct form II biquad per lane, in JUCE's operation order:
     // y = b0·x + s1; s1 = b1·x − a1·y + s2; s2 = b2·x − a2·y, with b2 = 1, a1 = b1, a2 = b0.
-    static inline V biquad (V x, V b0, V b1, float* s1, float* s2) noexcept
+    static VEERLINE_WAVEFRONT_INLINE V biquad (V x, V b0, V b1, float* s1, float* s2) noexcept
     {
         const V y = Lanes::add (Lanes::mul (b0, x), Lanes::load (s1));
         Lanes::store (s1, Lanes::add (Lanes::sub (Lanes::mul (b1, x), Lanes::mul (b1, y)), Lanes::load (s2)));
@@ -38,7 +46,7 @@ struct Engine
 
     // Vector j of both channels, coefficients given.
     template <int J>
-    static inline void pair (const float* prev, float* cur, float* s1, float* s2, V b0, V b1) noexcept
+    static VEERLINE_WAVEFRONT_INLINE void pair (const float* prev, float* cur, float* s1, float* s2, V b0, V b1) noexcept
     {
         constexpr int o = J * W;
         Lanes::store (cur + o, biquad (Lanes::load (prev + o - W), b0, b1, s1 + o, s2 + o));
@@ -46,7 +54,7 @@ struct Engine
     }
 
     template <int J>
-    static inline void uniformFrom (const float* prev, float* cur, float* s1, float* s2, V b0, V b1) noexcept
+    static VEERLINE_WAVEFRONT_INLINE void uniformFrom (const float* prev, float* cur, float* s1, float* s2, V b0, V b1) noexcept
     {
         if constexpr (J < G)
         {
@@ -56,7 +64,7 @@ struct Engine
     }
 
     // The first vector of each channel takes the new input and the rotated outputs of the last one.
-    static inline void firstPair (const float* prev, float* cur, float* s1, float* s2, V b0, V b1, float x0, float x1) noexcept
+    static VEERLINE_WAVEFRONT_INLINE void firstPair (const float* prev, float* cur, float* s1, float* s2, V b0, V b1, float x0, float x1) noexcept
     {
         const V in0 = Lanes::shiftIn (Lanes::load (prev + (G - 1) * W), x0);
         const V in1 = Lanes::shiftIn (Lanes::load (prev + N + (G - 1) * W), x1);
@@ -64,11 +72,11 @@ struct Engine
         Lanes::store (cur + N, biquad (in1, b0, b1, s1 + N, s2 + N));
     }
 
-    static inline const float* previousRow (const float* rows, uint32_t t) noexcept { return rows + ((t - 1u) & rowMask) * (uint32_t) R; }
-    static inline float* rowOf (float* rows, uint32_t t) noexcept { return rows + (t & rowMask) * (uint32_t) R; }
+    static VEERLINE_WAVEFRONT_INLINE const float* previousRow (const float* rows, uint32_t t) noexcept { return rows + ((t - 1u) & rowMask) * (uint32_t) R; }
+    static VEERLINE_WAVEFRONT_INLINE float* rowOf (float* rows, uint32_t t) noexcept { return rows + (t & rowMask) * (uint32_t) R; }
 
     // Step t with the same coefficients in every lane.
-    static inline void stepUniform (float* rows, uint32_t t, float* s1, float* s2, V b0, V b1, float x0, float x1) noexcept
+    static VEERLINE_WAVEFRONT_INLINE void stepUniform (float* rows, uint32_t t, float* s1, float* s2, V b0, V b1, float x0, float x1) noexcept
     {
         const float* prev = previousRow (rows, t);
         float* cur = rowOf (rows, t);
@@ -77,7 +85,7 @@ struct Engine
     }
 
     template <int J>
-    static inline void ringFrom (const float* prev, float* cur, float* s1, float* s2, const float* cb0, const float* cb1) noexcept
+    static VEERLINE_WAVEFRONT_INLINE void ringFrom (const float* prev, float* cur, float* s1, float* s2, const float* cb0, const float* cb1) noexcept
     {
         if constexpr (J < G)
         {
@@ -87,7 +95,7 @@ struct Engine
     }
 
     // Step t: stage k of each channel takes sample t − k. x0, x1 and the coefficients enter stage 0.
-    static inline void step (float* rows, uint32_t t, float* s1, float* s2, float* cb0, float* cb1,
+    static VEERLINE_WAVEFRONT_INLINE void step (float* rows, uint32_t t, float* s1, float* s2, float* cb0, float* cb1,
                              float x0, float x1, float c0, float c1) noexcept
     {
         const float* prev = previousRow (rows, t);
