@@ -72,6 +72,7 @@ namespace
     bool cpuHas ([[maybe_unused]] AllPassWavefront::Kernel kernel) noexcept
     {
 #if defined(VEERLINE_HAVE_AVX_KERNELS) && (defined(__GNUC__) || defined(__clang__))
+        __builtin_cpu_init();   // in case a static constructor gets here before the runtime's own
         if (kernel == AllPassWavefront::Kernel::avx2)
             return __builtin_cpu_supports ("avx2");
         if (kernel == AllPassWavefront::Kernel::avx512)
