@@ -31,6 +31,8 @@ void SectionControlProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     const auto rampLength = (int) std::floor (spec.sampleRate * 0.01);
     for (auto* smoothed : { &stageSmoothed_, &freqSmoothed_, &qSmoothed_, &gainSmoothed_ })
         smoothed->reset (rampLength);   // also ends a running ramp at its target
+
+    recordBehindTarget_ = true;
 }
 
 void SectionControlProcessor::useRecord (float frequency, float q) noexcept
@@ -67,6 +69,7 @@ void SectionControlProcessor::process (juce::AudioBuffer<float>& buffer) noexcep
     const bool changed = ! juce::exactlyEqual (f, lastFreq_) || ! juce::exactlyEqual (q, lastQ_);
     lastFreq_ = f;
     lastQ_ = q;
+    recordBehindTarget_ = recordBehindTarget_ || changed;
 
     stageSmoothed_.setTargetValue (st);
     freqSmoothed_.setTargetValue (f);
@@ -80,7 +83,6 @@ void SectionControlProcessor::process (juce::AudioBuffer<float>& buffer) noexcep
 
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);
-    bool targetRecordMade = false;
     ChainControl atTarget;
     setStage (atTarget, stageSmoothed_.getTargetValue());
 
@@ -91,7 +93,7 @@ void SectionControlProcessor::process (juce::AudioBuffer<float>& buffer) noexcep
         for (int i = begin; i < end; ++i)
         {
             if (! (freqSmoothed_.isSmoothing() || qSmoothed_.isSmoothing() || stageSmoothed_.isSmoothing()
-                   || gainSmoothed_.isSmoothing() || (changed && ! targetRecordMade)))
+                   || gainSmoothed_.isSmoothing() || recordBehindTarget_))
             {
                 // Nothing moves for the rest of the block: every sample asks the same.
                 ChainControl steady;
@@ -111,12 +113,13 @@ void SectionControlProcessor::process (juce::AudioBuffer<float>& buffer) noexcep
 
                 if (i % updateInterval == 0)
                     useRecord (fNow, qNow);
+
+                recordBehindTarget_ = true;
             }
-            else if (changed && ! targetRecordMade)
+            else if (recordBehindTarget_)
             {
-                // Every later sample of the block would make the same record again.
                 useRecord (f, q);
-                targetRecordMade = true;
+                recordBehindTarget_ = false;
             }
 
             auto& control = control_[(size_t) (i - begin)];

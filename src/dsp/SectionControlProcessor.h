@@ -64,6 +64,9 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> stageSmoothed_, freqSmoothed_, qSmoothed_, gainSmoothed_;
     float lastFreq_ = 0.0f;
     float lastQ_ = 0.0f;
+    // The record in use was not made from the current targets (they changed, a ramp left its last
+    // 16-sample step behind, or the sample rate changed): make one as soon as no ramp runs.
+    bool recordBehindTarget_ = false;
     uint64_t recordsMade_ = 0;
 };
 

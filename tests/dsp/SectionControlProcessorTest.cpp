@@ -21,11 +21,8 @@ struct Chain
         for (const auto& [id, v] : params)
             setParameter (processor, id, v);
         processor.prepareToPlay (sampleRate, 512);
-        // The first block after the first prepare fades in; let every ramp settle within one block, so
-        // the block's new targets also give the final record (a ramp ending in a later block keeps
-        // its last ramp record).
-        const auto settle = (int) sampleRate / 50;
-        test::runThrough (processor, std::vector<float> ((size_t) settle, 0.0f), settle);
+        // The first block after the first prepare fades in; let every ramp settle.
+        test::runThrough (processor, std::vector<float> ((size_t) sampleRate / 50, 0.0f), 512);
     }
 
     std::vector<float> run (const std::vector<float>& in, int blockSize = 512)
@@ -165,6 +162,39 @@ TEST (AllPassChain, FrequencyJumpMakesARecordEvery16SamplesOfTheRamp)
     const auto expected = juce::dsp::IIR::ArrayCoefficients<float>::makeAllPass (44100.0, test::getParameter (p, "freq"), 0.4f);
     EXPECT_EQ (after->getRawCoefficients()[0], expected[0]);
     EXPECT_EQ (after->getRawCoefficients()[1], expected[1]);
+}
+
+// A ramp that ends in a later block than the one that set its target must still land on the
+// target's record, not on its last 16-sample step (984 Hz for 1000 Hz at 96 kHz in 512-blocks).
+TEST (AllPassChain, RampsEndingInALaterBlockLandOnTheTarget)
+{
+    for (const auto& [rate, blockSize] : { std::pair { 96000.0, 512 }, std::pair { 44100.0, 256 }, std::pair { 48000.0, 100 } })
+    {
+        ThisPluginAudioProcessor p;
+        setParameter (p, "freq", 1000.0f);
+        setParameter (p, "slope", 0.5f);
+        p.prepareToPlay (rate, blockSize);
+        test::runThrough (p, std::vector<float> ((size_t) rate / 10, 0.0f), blockSize);
+
+        const auto record = p.getScopeCoefficients();
+        ASSERT_NE (record, nullptr);
+        const auto expected = juce::dsp::IIR::ArrayCoefficients<float>::makeAllPass (
+            rate, test::getParameter (p, "freq"), th::SectionControlProcessor::qForSlope (test::getParameter (p, "slope")));
+        EXPECT_EQ (record->getRawCoefficients()[0], expected[0]) << rate << " " << blockSize;
+        EXPECT_EQ (record->getRawCoefficients()[1], expected[1]) << rate << " " << blockSize;
+    }
+}
+
+TEST (AllPassChain, APrepareAtANewRateRedesignsTheStages)
+{
+    ThisPluginAudioProcessor p;
+    p.prepareToPlay (44100.0, 512);
+    test::runThrough (p, std::vector<float> (4410, 0.0f), 512);
+    p.prepareToPlay (96000.0, 512);
+    test::runThrough (p, std::vector<float> (512, 0.0f), 512);
+
+    const auto expected = juce::dsp::IIR::ArrayCoefficients<float>::makeAllPass (96000.0, test::getParameter (p, "freq"), 0.4f);
+    EXPECT_EQ (p.getScopeCoefficients()->getRawCoefficients()[0], expected[0]);
 }
 
 TEST (AllPassChain, SwitchingOffAndOnResumesTheTails)

@@ -22,6 +22,7 @@ void ReferenceChain::prepare (double sampleRate)
     sampleRate_ = (float) sampleRate;
     for (auto* s : { &stage_, &freq_, &q_, &gain_ })
         s->reset ((int) std::floor (sampleRate * 0.01));
+    behindTarget_ = true;
 }
 
 void ReferenceChain::setRecord (float frequency, float q)
@@ -45,6 +46,7 @@ void ReferenceChain::process (juce::AudioBuffer<float>& buffer, const ChainParam
     const bool changed = ! juce::exactlyEqual (f, lastFreq_) || ! juce::exactlyEqual (q, lastQ_);
     lastFreq_ = f;
     lastQ_ = q;
+    behindTarget_ = behindTarget_ || changed;
 
     stage_.setTargetValue (p.stage);
     freq_.setTargetValue (f);
@@ -72,10 +74,13 @@ void ReferenceChain::process (juce::AudioBuffer<float>& buffer, const ChainParam
                 freq_.getNextValue();
                 q_.getNextValue();
             }
+            behindTarget_ = true;
         }
-        else if (changed)
+        else if (behindTarget_)
         {
+            // Once no ramp runs, the record comes from the targets, whenever the ramp ended.
             setRecord (f, q);
+            behindTarget_ = false;
         }
 
         const float x0 = ch0[i], x1 = ch1[i];

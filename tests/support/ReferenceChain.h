@@ -37,6 +37,7 @@ private:
     std::array<std::array<float, 64>, 2> stageOutputs_ {};
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> stage_, freq_, q_, gain_;
     float lastFreq_ = 0.0f, lastQ_ = 0.0f;
+    bool behindTarget_ = false;
 };
 
 } // namespace test
