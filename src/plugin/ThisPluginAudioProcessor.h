@@ -85,8 +85,8 @@ private:
     std::atomic<int> pendingNullCoefficientWarnings_ { 0 };
     juce::TimedCallback diagnosticsTimer_ { [this] { flushDiagnostics(); } };
 
-    std::atomic<bool> editorOpen_ { false };
     std::atomic<double> preparedSampleRate_ { 44100.0 };
+    std::atomic<bool> editorOpen_ { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThisPluginAudioProcessor)
 };
