@@ -1,7 +1,10 @@
 #include "HostReport.h"
 
 #include <gtest/gtest.h>
-#include <X11/Xlib.h>
+
+#if JUCE_LINUX
+ #include <X11/Xlib.h>
+#endif
 
 #include <cmath>
 #include <random>
@@ -258,7 +261,9 @@ TEST (Host, ShowsTheFullEditorInARealWindow)
     // Two JUCE copies share one X connection here (ours and the plug-in's), and either may put back
     // Xlib's default error handler, which exits on harmless errors such as property requests
     // for window-manager atoms that Xvfb without a window manager lacks.
+   #if JUCE_LINUX
     XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+   #endif
 
     juce::DocumentWindow window ("qrv Veerline", juce::Colours::black, 0);
     window.setContentNonOwned (editor.get(), true);

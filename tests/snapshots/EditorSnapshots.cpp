@@ -3,7 +3,6 @@
 #include "editor/ThisPluginAudioProcessorEditor.h"
 #include "support/TestHelpers.h"
 
-#include <cstdlib>
 #include <iostream>
 #include <random>
 
@@ -59,7 +58,7 @@ int main (int argc, char** argv)
 
     const auto config = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("veerline-snapshots-config", "", false);
     config.createDirectory();
-    setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
+    test::setEnvironmentVariable ("XDG_CONFIG_HOME", config.getFullPathName());
 
     const auto outDir = argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1])
                                  : juce::File::getSpecialLocation (juce::File::currentExecutableFile)

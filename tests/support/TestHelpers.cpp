@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace test
 {
@@ -68,6 +69,15 @@ std::vector<float> runThrough (juce::AudioProcessor& processor, const std::vecto
 double wrapToPi (double radians)
 {
     return std::remainder (radians, juce::MathConstants<double>::twoPi);
+}
+
+void setEnvironmentVariable (const char* name, const juce::String& value)
+{
+   #if JUCE_WINDOWS
+    _putenv_s (name, value.toRawUTF8());
+   #else
+    setenv (name, value.toRawUTF8(), 1);
+   #endif
 }
 
 } // namespace test

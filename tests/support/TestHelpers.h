@@ -23,4 +23,8 @@ std::vector<float> runThrough (juce::AudioProcessor& processor, const std::vecto
 
 double wrapToPi (double radians);
 
+// Sets an environment variable of this process (settings files of the code under test are
+// pointed at throw-away folders this way).
+void setEnvironmentVariable (const char* name, const juce::String& value);
+
 } // namespace test

@@ -1,7 +1,7 @@
+#include "support/TestHelpers.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
-
-#include <cstdlib>
 
 int main (int argc, char** argv)
 {
@@ -11,11 +11,7 @@ int main (int argc, char** argv)
     const auto config = juce::File::getSpecialLocation (juce::File::tempDirectory)
                             .getNonexistentChildFile ("veerline-tests-config", "", false);
     config.createDirectory();
-   #if JUCE_WINDOWS
-    _putenv_s ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8());
-   #else
-    setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
-   #endif
+    test::setEnvironmentVariable ("XDG_CONFIG_HOME", config.getFullPathName());
 
     int result = 0;
     {
