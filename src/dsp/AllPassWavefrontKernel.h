@@ -36,11 +36,20 @@ struct Engine
 
     // One transposed direct form II biquad per lane, in JUCE's operation order:
     // y = b0·x + s1; s1 = b1·x − a1·y + s2; s2 = b2·x − a2·y, with b2 = 1, a1 = b1, a2 = b0.
+    static VEERLINE_WAVEFRONT_INLINE V biquad (V x, V b0, V b1, V& s1, V& s2) noexcept
+    {
+        const V y = Lanes::add (Lanes::mul (b0, x), s1);
+        s1 = Lanes::add (Lanes::sub (Lanes::mul (b1, x), Lanes::mul (b1, y)), s2);
+        s2 = Lanes::sub (x, Lanes::mul (b0, y));
+        return y;
+    }
+
     static VEERLINE_WAVEFRONT_INLINE V biquad (V x, V b0, V b1, float* s1, float* s2) noexcept
     {
-        const V y = Lanes::add (Lanes::mul (b0, x), Lanes::load (s1));
-        Lanes::store (s1, Lanes::add (Lanes::sub (Lanes::mul (b1, x), Lanes::mul (b1, y)), Lanes::load (s2)));
-        Lanes::store (s2, Lanes::sub (x, Lanes::mul (b0, y)));
+        V a1 = Lanes::load (s1), a2 = Lanes::load (s2);
+        const V y = biquad (x, b0, b1, a1, a2);
+        Lanes::store (s1, a1);
+        Lanes::store (s2, a2);
         return y;
     }
 
@@ -116,6 +125,95 @@ struct Engine
         ringFrom<1> (prev, cur, s1, s2, ring0, ring1);
     }
 
+    // Two steps at once: vector j runs step t and then step t + 1, which takes vector j − 1's output
+    // of step t straight from a register, so the state is loaded and stored once for both steps and
+    // the row of step t is only written, never read back. Vector 0 of step t + 1 needs the last vector
+    // of step t, so it runs after all the others. K0 and K1 carry the coefficients in the same way
+    // (Uniform: unused).
+    template <int J, bool Uniform>
+    static VEERLINE_WAVEFRONT_INLINE void twoFrom (const float* prev, float* cur, float* next, float* s1, float* s2,
+                                                   const float* ring0, const float* ring1, V& carry0, V& carry1, V& k0, V& k1) noexcept
+    {
+        if constexpr (J < G)
+        {
+            constexpr int o = J * W;
+            const V n0 = Uniform ? k0 : Lanes::load (ring0 + o);
+            const V n1 = Uniform ? k1 : Lanes::load (ring1 + o);
+            V l1 = Lanes::load (s1 + o), l2 = Lanes::load (s2 + o);
+            V r1 = Lanes::load (s1 + N + o), r2 = Lanes::load (s2 + N + o);
+            const V y0 = biquad (Lanes::load (prev + o - W), n0, n1, l1, l2);
+            const V y1 = biquad (Lanes::load (prev + N + o - W), n0, n1, r1, r2);
+            Lanes::store (cur + o, y0);
+            Lanes::store (cur + N + o, y1);
+            Lanes::store (next + o, biquad (carry0, k0, k1, l1, l2));
+            Lanes::store (next + N + o, biquad (carry1, k0, k1, r1, r2));
+            Lanes::store (s1 + o, l1);
+            Lanes::store (s2 + o, l2);
+            Lanes::store (s1 + N + o, r1);
+            Lanes::store (s2 + N + o, r2);
+            carry0 = y0;
+            carry1 = y1;
+            k0 = n0;
+            k1 = n1;
+            twoFrom<J + 1, Uniform> (prev, cur, next, s1, s2, ring0, ring1, carry0, carry1, k0, k1);
+        }
+    }
+
+    // Steps t and t + 1 with the same coefficients in every lane; xa for step t, xb for step t + 1.
+    static VEERLINE_WAVEFRONT_INLINE void stepUniformTwo (float* rows, uint32_t t, float* s1, float* s2, V b0, V b1,
+                                                          float xa0, float xa1, float xb0, float xb1) noexcept
+    {
+        const float* prev = previousRow (rows, t);
+        float* cur = rowOf (rows, t);
+        float* next = rowOf (rows, t + 1u);
+        V carry0 = biquad (Lanes::shiftIn (Lanes::load (prev + (G - 1) * W), xa0), b0, b1, s1, s2);
+        V carry1 = biquad (Lanes::shiftIn (Lanes::load (prev + N + (G - 1) * W), xa1), b0, b1, s1 + N, s2 + N);
+        Lanes::store (cur, carry0);
+        Lanes::store (cur + N, carry1);
+        V k0 = b0, k1 = b1;
+        twoFrom<1, true> (prev, cur, next, s1, s2, nullptr, nullptr, carry0, carry1, k0, k1);
+        Lanes::store (next, biquad (Lanes::shiftIn (carry0, xb0), b0, b1, s1, s2));
+        Lanes::store (next + N, biquad (Lanes::shiftIn (carry1, xb1), b0, b1, s1 + N, s2 + N));
+    }
+
+    // Steps t and t + 1 with the coefficient ring; ca enter stage 0 at step t, cb at step t + 1.
+    static VEERLINE_WAVEFRONT_INLINE void stepTwo (float* rows, uint32_t t, float* s1, float* s2, float* cb0, float* cb1,
+                                                   float xa0, float xa1, float xb0, float xb1,
+                                                   float ca0, float ca1, float cbb0, float cbb1) noexcept
+    {
+        const float* prev = previousRow (rows, t);
+        float* cur = rowOf (rows, t);
+        float* next = rowOf (rows, t + 1u);
+
+        const uint32_t p0 = (0u - t) & (uint32_t) (G - 1);
+        float* ring0 = cb0 + p0 * W;
+        float* ring1 = cb1 + p0 * W;
+        V k0 = Lanes::shiftIn (Lanes::load (ring0), ca0);
+        V k1 = Lanes::shiftIn (Lanes::load (ring1), ca1);
+        Lanes::store (ring0, k0);
+        Lanes::store (ring0 + N, k0);
+        Lanes::store (ring1, k1);
+        Lanes::store (ring1 + N, k1);
+
+        V carry0 = biquad (Lanes::shiftIn (Lanes::load (prev + (G - 1) * W), xa0), k0, k1, s1, s2);
+        V carry1 = biquad (Lanes::shiftIn (Lanes::load (prev + N + (G - 1) * W), xa1), k0, k1, s1 + N, s2 + N);
+        Lanes::store (cur, carry0);
+        Lanes::store (cur + N, carry1);
+        twoFrom<1, false> (prev, cur, next, s1, s2, ring0, ring1, carry0, carry1, k0, k1);
+
+        // k0 and k1 now hold the last vector's coefficients of step t, which step t + 1 rotates
+        // into its first vector.
+        const uint32_t q0 = (0u - (t + 1u)) & (uint32_t) (G - 1);
+        const V first0 = Lanes::shiftIn (k0, cbb0);
+        const V first1 = Lanes::shiftIn (k1, cbb1);
+        Lanes::store (cb0 + q0 * W, first0);
+        Lanes::store (cb0 + q0 * W + N, first0);
+        Lanes::store (cb1 + q0 * W, first1);
+        Lanes::store (cb1 + q0 * W + N, first1);
+        Lanes::store (next, biquad (Lanes::shiftIn (carry0, xb0), first0, first1, s1, s2));
+        Lanes::store (next + N, biquad (Lanes::shiftIn (carry1, xb1), first0, first1, s1 + N, s2 + N));
+    }
+
     // Where the signal after m stages (m ≥ 1) sits in channel 0's part of a row.
     struct Offsets
     {
@@ -181,10 +279,74 @@ struct Engine
         }
     }
 
+    // Steps t and t + 1 of the real cascade for samples with controls ka and kb.
+    static inline void advanceTwo (WavefrontState& st, uint32_t t, const ChainControl& ka, const ChainControl& kb,
+                                   float xa0, float xa1, float xb0, float xb1) noexcept
+    {
+        if (st.uniform && ka.record == st.lastRecord && kb.record == st.lastRecord)
+        {
+            stepUniformTwo (st.rows, t, st.s1, st.s2, Lanes::set1 (st.uniformB0), Lanes::set1 (st.uniformB1), xa0, xa1, xb0, xb1);
+            return;
+        }
+
+        if (st.uniform)
+        {
+            for (int i = 0; i < 2 * N; ++i)
+            {
+                st.b0[i] = st.uniformB0;
+                st.b1[i] = st.uniformB1;
+            }
+            st.uniform = false;
+        }
+
+        // While every lane holds the same coefficients the ring and the uniform step agree, so the
+        // ring serves both samples even where one step alone would have turned uniform in between.
+        stepTwo (st.rows, t, st.s1, st.s2, st.b0, st.b1, xa0, xa1, xb0, xb1, ka.b0, ka.b1, kb.b0, kb.b1);
+
+        st.sameRun = ka.record == st.lastRecord ? st.sameRun + 1u : 1u;
+        st.sameRun = kb.record == ka.record ? st.sameRun + 1u : 1u;
+        st.lastRecord = kb.record;
+        if (st.sameRun >= (uint32_t) N)
+        {
+            st.uniform = true;
+            st.uniformB0 = kb.b0;
+            st.uniformB1 = kb.b1;
+        }
+    }
+
+    // Finalising sample i − 63 belongs after step i, but step i + 1 overwrites the row of step
+    // i − 63. That row is needed only when the sample's upper stage count is 1 and step i only when
+    // it is 64, so the sample is finalised before the pair of steps unless it needs all 64 stages.
+    static VEERLINE_WAVEFRONT_INLINE bool finaliseBeforePair (const WavefrontState& st, int n) noexcept
+    {
+        return n >= 0 && st.control[(uint32_t) n & controlMask].upper < N;
+    }
+
     static void run (WavefrontState& st, float* left, float* right, int begin, int end,
                      const ChainControl* control, bool finish) noexcept
     {
-        for (int i = begin; i < end; ++i)
+        int i = begin;
+        for (; i + 1 < end; i += 2)
+        {
+            auto& ka = st.control[(uint32_t) i & controlMask];
+            auto& kb = st.control[(uint32_t) (i + 1) & controlMask];
+            ka = control[i - begin];
+            kb = control[i + 1 - begin];
+
+            const int n = i - (N - 1);
+            const bool early = finaliseBeforePair (st, n);
+            if (early)
+                finalise (st, left, right, n);
+
+            advanceTwo (st, st.base + (uint32_t) i, ka, kb, left[i], right[i], left[i + 1], right[i + 1]);
+
+            if (n >= 0 && ! early)
+                finalise (st, left, right, n);
+            if (n + 1 >= 0)
+                finalise (st, left, right, n + 1);
+        }
+
+        if (i < end)
         {
             auto& k = st.control[(uint32_t) i & controlMask];
             k = control[i - begin];
@@ -230,7 +392,27 @@ struct Engine
 
             const V b0 = Lanes::set1 (st.uniformB0), b1 = Lanes::set1 (st.uniformB1);
 
-            for (int i = numSamples; i <= lastStep; ++i)
+            int i = numSamples;
+            for (; i < lastStep; i += 2)
+            {
+                const auto t = st.base + (uint32_t) i;
+                const int n = i - (N - 1);
+                const bool early = finaliseBeforePair (st, n);
+                if (early)
+                    finalise (st, left, right, n);
+
+                if (st.uniform)
+                    stepUniformTwo (st.rows, t, st.s1Copy, st.s2Copy, b0, b1, 0.0f, 0.0f, 0.0f, 0.0f);
+                else
+                    stepTwo (st.rows, t, st.s1Copy, st.s2Copy, st.b0Copy, st.b1Copy, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+
+                if (n >= 0 && ! early)
+                    finalise (st, left, right, n);
+                if (n + 1 >= 0)
+                    finalise (st, left, right, n + 1);
+            }
+
+            if (i == lastStep)
             {
                 const auto t = st.base + (uint32_t) i;
                 if (st.uniform)
