@@ -128,35 +128,48 @@ struct Engine
     // Two steps at once: vector j runs step t and then step t + 1, which takes vector j − 1's output
     // of step t straight from a register, so the state is loaded and stored once for both steps and
     // the row of step t is only written, never read back. Vector 0 of step t + 1 needs the last vector
-    // of step t, so it runs after all the others. K0 and K1 carry the coefficients in the same way
-    // (Uniform: unused).
+    // of step t, so it runs after all the others. k0 and k1 carry the coefficients in the same way.
+    // One channel at a time keeps everything live within 16 registers.
     template <int J, bool Uniform>
     static VEERLINE_WAVEFRONT_INLINE void twoFrom (const float* prev, float* cur, float* next, float* s1, float* s2,
-                                                   const float* ring0, const float* ring1, V& carry0, V& carry1, V& k0, V& k1) noexcept
+                                                   const float* ring0, const float* ring1, V& carry, V& k0, V& k1) noexcept
     {
         if constexpr (J < G)
         {
             constexpr int o = J * W;
             const V n0 = Uniform ? k0 : Lanes::load (ring0 + o);
             const V n1 = Uniform ? k1 : Lanes::load (ring1 + o);
-            V l1 = Lanes::load (s1 + o), l2 = Lanes::load (s2 + o);
-            V r1 = Lanes::load (s1 + N + o), r2 = Lanes::load (s2 + N + o);
-            const V y0 = biquad (Lanes::load (prev + o - W), n0, n1, l1, l2);
-            const V y1 = biquad (Lanes::load (prev + N + o - W), n0, n1, r1, r2);
-            Lanes::store (cur + o, y0);
-            Lanes::store (cur + N + o, y1);
-            Lanes::store (next + o, biquad (carry0, k0, k1, l1, l2));
-            Lanes::store (next + N + o, biquad (carry1, k0, k1, r1, r2));
-            Lanes::store (s1 + o, l1);
-            Lanes::store (s2 + o, l2);
-            Lanes::store (s1 + N + o, r1);
-            Lanes::store (s2 + N + o, r2);
-            carry0 = y0;
-            carry1 = y1;
+            V a1 = Lanes::load (s1 + o), a2 = Lanes::load (s2 + o);
+            const V y = biquad (Lanes::load (prev + o - W), n0, n1, a1, a2);
+            Lanes::store (cur + o, y);
+            Lanes::store (next + o, biquad (carry, k0, k1, a1, a2));
+            Lanes::store (s1 + o, a1);
+            Lanes::store (s2 + o, a2);
+            carry = y;
             k0 = n0;
             k1 = n1;
-            twoFrom<J + 1, Uniform> (prev, cur, next, s1, s2, ring0, ring1, carry0, carry1, k0, k1);
+            twoFrom<J + 1, Uniform> (prev, cur, next, s1, s2, ring0, ring1, carry, k0, k1);
         }
+    }
+
+    // Steps t and t + 1 for one channel. The first vector of step t takes coefficients f0, f1, the
+    // others those in the ring (Uniform: f0, f1 everywhere); the first vector of step t + 1 takes
+    // g0, g1, which are set here.
+    template <bool Uniform>
+    static VEERLINE_WAVEFRONT_INLINE void channelTwo (const float* prev, float* cur, float* next, float* s1, float* s2,
+                                                      const float* ring0, const float* ring1, V f0, V f1,
+                                                      float xa, float xb, float cb0, float cb1, V& g0, V& g1) noexcept
+    {
+        V carry = biquad (Lanes::shiftIn (Lanes::load (prev + (G - 1) * W), xa), f0, f1, s1, s2);
+        Lanes::store (cur, carry);
+        V k0 = f0, k1 = f1;
+        twoFrom<1, Uniform> (prev, cur, next, s1, s2, ring0, ring1, carry, k0, k1);
+
+        // k0 and k1 now hold the last vector's coefficients of step t, which step t + 1 rotates into
+        // its first vector along with the last vector's output.
+        g0 = Uniform ? f0 : Lanes::shiftIn (k0, cb0);
+        g1 = Uniform ? f1 : Lanes::shiftIn (k1, cb1);
+        Lanes::store (next, biquad (Lanes::shiftIn (carry, xb), g0, g1, s1, s2));
     }
 
     // Steps t and t + 1 with the same coefficients in every lane; xa for step t, xb for step t + 1.
@@ -166,14 +179,9 @@ struct Engine
         const float* prev = previousRow (rows, t);
         float* cur = rowOf (rows, t);
         float* next = rowOf (rows, t + 1u);
-        V carry0 = biquad (Lanes::shiftIn (Lanes::load (prev + (G - 1) * W), xa0), b0, b1, s1, s2);
-        V carry1 = biquad (Lanes::shiftIn (Lanes::load (prev + N + (G - 1) * W), xa1), b0, b1, s1 + N, s2 + N);
-        Lanes::store (cur, carry0);
-        Lanes::store (cur + N, carry1);
-        V k0 = b0, k1 = b1;
-        twoFrom<1, true> (prev, cur, next, s1, s2, nullptr, nullptr, carry0, carry1, k0, k1);
-        Lanes::store (next, biquad (Lanes::shiftIn (carry0, xb0), b0, b1, s1, s2));
-        Lanes::store (next + N, biquad (Lanes::shiftIn (carry1, xb1), b0, b1, s1 + N, s2 + N));
+        V g0, g1;
+        channelTwo<true> (prev, cur, next, s1, s2, nullptr, nullptr, b0, b1, xa0, xb0, 0.0f, 0.0f, g0, g1);
+        channelTwo<true> (prev + N, cur + N, next + N, s1 + N, s2 + N, nullptr, nullptr, b0, b1, xa1, xb1, 0.0f, 0.0f, g0, g1);
     }
 
     // Steps t and t + 1 with the coefficient ring; ca enter stage 0 at step t, cb at step t + 1.
@@ -188,30 +196,24 @@ struct Engine
         const uint32_t p0 = (0u - t) & (uint32_t) (G - 1);
         float* ring0 = cb0 + p0 * W;
         float* ring1 = cb1 + p0 * W;
-        V k0 = Lanes::shiftIn (Lanes::load (ring0), ca0);
-        V k1 = Lanes::shiftIn (Lanes::load (ring1), ca1);
-        Lanes::store (ring0, k0);
-        Lanes::store (ring0 + N, k0);
-        Lanes::store (ring1, k1);
-        Lanes::store (ring1 + N, k1);
+        const V f0 = Lanes::shiftIn (Lanes::load (ring0), ca0);
+        const V f1 = Lanes::shiftIn (Lanes::load (ring1), ca1);
+        Lanes::store (ring0, f0);
+        Lanes::store (ring0 + N, f0);
+        Lanes::store (ring1, f1);
+        Lanes::store (ring1 + N, f1);
 
-        V carry0 = biquad (Lanes::shiftIn (Lanes::load (prev + (G - 1) * W), xa0), k0, k1, s1, s2);
-        V carry1 = biquad (Lanes::shiftIn (Lanes::load (prev + N + (G - 1) * W), xa1), k0, k1, s1 + N, s2 + N);
-        Lanes::store (cur, carry0);
-        Lanes::store (cur + N, carry1);
-        twoFrom<1, false> (prev, cur, next, s1, s2, ring0, ring1, carry0, carry1, k0, k1);
+        // Both channels read the last vector's coefficients where step t + 1 puts its first ones, so
+        // those are stored after the second channel.
+        V g0, g1;
+        channelTwo<false> (prev, cur, next, s1, s2, ring0, ring1, f0, f1, xa0, xb0, cbb0, cbb1, g0, g1);
+        channelTwo<false> (prev + N, cur + N, next + N, s1 + N, s2 + N, ring0, ring1, f0, f1, xa1, xb1, cbb0, cbb1, g0, g1);
 
-        // k0 and k1 now hold the last vector's coefficients of step t, which step t + 1 rotates
-        // into its first vector.
         const uint32_t q0 = (0u - (t + 1u)) & (uint32_t) (G - 1);
-        const V first0 = Lanes::shiftIn (k0, cbb0);
-        const V first1 = Lanes::shiftIn (k1, cbb1);
-        Lanes::store (cb0 + q0 * W, first0);
-        Lanes::store (cb0 + q0 * W + N, first0);
-        Lanes::store (cb1 + q0 * W, first1);
-        Lanes::store (cb1 + q0 * W + N, first1);
-        Lanes::store (next, biquad (Lanes::shiftIn (carry0, xb0), first0, first1, s1, s2));
-        Lanes::store (next + N, biquad (Lanes::shiftIn (carry1, xb1), first0, first1, s1 + N, s2 + N));
+        Lanes::store (cb0 + q0 * W, g0);
+        Lanes::store (cb0 + q0 * W + N, g0);
+        Lanes::store (cb1 + q0 * W, g1);
+        Lanes::store (cb1 + q0 * W + N, g1);
     }
 
     // Where the signal after m stages (m ≥ 1) sits in channel 0's part of a row.
