@@ -181,11 +181,13 @@ void AllPassWavefront::process (float* left, float* right, int begin, int end, c
     // Non-finite values never leave a stage's memory again, so looking at the state once per block
     // finds every one that entered. The stages are then cleared as at the end of the block: the
     // values in flight between stages become zeros, which keep zeroed stages at exactly +0.
-    float probe = 0.0f;
-    for (int i = 0; i < WavefrontState::rowSize; ++i)
-        probe += state_.s1[i] * 0.0f + state_.s2[i] * 0.0f;
+    // Four running sums rather than one, so that the sums do not wait on each other and vectorise.
+    float probe[4] {};
+    for (int i = 0; i < WavefrontState::rowSize; i += 4)
+        for (int l = 0; l < 4; ++l)
+            probe[l] += state_.s1[i + l] * 0.0f + state_.s2[i + l] * 0.0f;
 
-    if (! std::isfinite (probe))
+    if (! std::isfinite ((probe[0] + probe[1]) + (probe[2] + probe[3])))
     {
         std::fill (std::begin (state_.s1), std::end (state_.s1), 0.0f);
         std::fill (std::begin (state_.s2), std::end (state_.s2), 0.0f);
