@@ -40,25 +40,25 @@ DialE::DialE()
     setRotaryParameters (3.6651914f, 8.9011792f, true);
 }
 
-void DialE::bind (juce::AudioProcessorValueTreeState& tree, my::FloatParameterSpec spec,
+void DialE::bind (juce::AudioProcessorValueTreeState& tree, my::FloatParameterSpec description,
                   const juce::String& componentId, float arcOriginToUse, int sizeVariantToUse, int rangeMode)
 {
     attachment.reset();
-    if (auto* parameter = tree.getParameter (spec.id))
+    if (auto* parameter = tree.getParameter (description.id))
         attachment = std::make_unique<juce::SliderParameterAttachment> (*parameter, *this, tree.undoManager);
 
-    setName (spec.name);
+    setName (description.name);
     setComponentID (componentId);
 
     if (rangeMode == 0 || rangeMode == 1)
     {
-        displayMin = spec.minValue;
-        displayMax = spec.maxValue;
+        displayMin = description.minValue;
+        displayMax = description.maxValue;
         if (rangeMode == 1)
             useLog = true;
     }
 
-    suffix = spec.label;
+    suffix = description.label;
     arcOrigin = arcOriginToUse;
     sizeVariant = sizeVariantToUse;
 

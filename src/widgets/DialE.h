@@ -16,9 +16,9 @@ class DialE : public my::SliderBase
 public:
     DialE();
 
-    // Attaches to the parameter spec.id of the tree (undoable via the tree's undo manager) and
+    // Attaches to the parameter description.id of the tree (undoable via the tree's undo manager) and
     // takes title, hint key, display range (mode 0 linear, 1 log, else unchanged), unit and size.
-    void bind (juce::AudioProcessorValueTreeState& tree, my::FloatParameterSpec spec,
+    void bind (juce::AudioProcessorValueTreeState& tree, my::FloatParameterSpec description,
                const juce::String& componentId, float arcOriginToUse, int sizeVariantToUse, int rangeMode);
 
     juce::String getValueText() const;

@@ -140,7 +140,7 @@ int main (int argc, char** argv)
 
     // Dials, lit and dimmed, at their default values and at a second value.
     sheet.heading ("Dials (qrv::DialE): active / inactive");
-    struct DialSetup { const my::FloatParameterSpec* spec; float origin; int variant; int mode; double other; };
+    struct DialSetup { const my::FloatParameterSpec* description; float origin; int variant; int mode; double other; };
     const DialSetup dialSetups[] { { &specs.stage, 0.0f, 2, 0, 12.0 },
                                    { &specs.freq, 0.0f, 1, 1, 632.46 },
                                    { &specs.slope, 0.0f, 1, 0, 0.75 },
@@ -152,12 +152,12 @@ int main (int argc, char** argv)
             for (const auto changed : { false, true })
             {
                 auto& dial = *dials.emplace_back (std::make_unique<qrv::DialE>());
-                dial.bind (tree, *setup.spec, setup.spec->id, setup.origin, setup.variant, setup.mode);
+                dial.bind (tree, *setup.description, setup.description->id, setup.origin, setup.variant, setup.mode);
                 dial.attachment.reset();   // draw values of our own without touching the parameter
                 if (changed)
                     dial.setValue (setup.other, juce::dontSendNotification);
                 dial.isActive = active;
-                sheet.add (dial, setup.spec->id + (active ? " on" : " off"));
+                sheet.add (dial, setup.description->id + (active ? " on" : " off"));
             }
         sheet.newRow();
     }

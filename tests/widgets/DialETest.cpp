@@ -137,12 +137,12 @@ TEST_F (DialFixture, BindTakesTitleIdAndSizeFromTheParameter)
     EXPECT_TRUE (dial.useLog);
     EXPECT_EQ (dial.suffix, "Hz");
 
-    auto spec = processor.getParameterSpecs().slope;
-    dial.bind (processor.getValueTreeState(), spec, "slope", 0.0f, 0, 0);
+    auto description = processor.getParameterSpecs().slope;
+    dial.bind (processor.getValueTreeState(), description, "slope", 0.0f, 0, 0);
     EXPECT_EQ (dial.getBounds(), juce::Rectangle<int> (7, 9, 50, 57));
 
-    spec.id = "missing";
-    dial.bind (processor.getValueTreeState(), spec, "slope", 0.0f, 7, 2);
+    description.id = "missing";
+    dial.bind (processor.getValueTreeState(), description, "slope", 0.0f, 7, 2);
     EXPECT_EQ (dial.attachment, nullptr);
     EXPECT_EQ (dial.getBounds(), juce::Rectangle<int> (7, 9, 50, 57)) << "unknown size variant keeps the size";
     EXPECT_FLOAT_EQ (dial.knobRadius, 12.0f);
