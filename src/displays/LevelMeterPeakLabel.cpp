@@ -19,7 +19,7 @@ LevelMeterPeakLabel::LevelMeterPeakLabel()
     label.setText ({}, juce::dontSendNotification);
     label.setJustificationType (juce::Justification::centred);
     label.setEditable (false, false);
-    label.setFont (fontArialPoint12_5);
+    label.setFont (fontArialPoint12_5());
 
     startTimer (100);
 

@@ -29,7 +29,7 @@ constexpr int32_t numDbLabels = 29;
 
 SpectroScope::SpectroScope (SpectrumAnalyser* analyser)
     : spectrumAnalyser (analyser),
-      font (fontArial.withHeight (11.0f)),
+      font (fontArial().withHeight (11.0f)),
       magnitudes (1, SpectrumAnalyser::maxFftSize),
       smoothed ((size_t) minHistory, 0.0f),
       peaks ((size_t) minHistory, 0.0f)

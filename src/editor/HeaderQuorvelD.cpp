@@ -19,7 +19,7 @@ HeaderQuorvelD::HeaderQuorvelD()
     addAndMakeVisible (logo);
     addAndMakeVisible (menu);
 
-    titleLabel.setFont (fontArialHeight15);
+    titleLabel.setFont (fontArialHeight15());
     powerButton.setComponentID ("active");
     menu.setComponentID ("menu");
 }

@@ -8,7 +8,7 @@ namespace qrv
 {
 
 HintBox::HintBox()
-    : font (fontArialPoint12_5)
+    : font (fontArialPoint12_5())
 {
     colours.set (0, palette::grey23);
     colours.set (1, palette::greyA0.withAlpha ((juce::uint8) 0x80));

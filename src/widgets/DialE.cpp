@@ -34,7 +34,7 @@ DialE::DialE()
     colours.set (8, palette::greyCD);
     colours.set (9, palette::grey8C);
 
-    titleFont = fontArialPoint13_5;
+    titleFont = fontArialPoint13_5();
     setSliderStyle (juce::Slider::RotaryVerticalDrag);
     // 210 to 510 degrees clockwise from twelve o'clock: seven o'clock round to five o'clock.
     setRotaryParameters (3.6651914f, 8.9011792f, true);

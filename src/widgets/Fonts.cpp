@@ -2,23 +2,36 @@
 
 #include "VeerlineBinaryData.h"
 
-namespace
+const juce::Font& fontArial()
 {
-juce::Font makeEmbeddedArial()
-{
-    const auto typeface = juce::Typeface::createSystemTypefaceFor (BinaryData::Arial_ttf,
-                                                                   static_cast<size_t> (BinaryData::Arial_ttfSize));
-    return juce::Font (juce::FontOptions (typeface));
+    static const juce::Font font = []
+    {
+        const auto typeface = juce::Typeface::createSystemTypefaceFor (BinaryData::Arial_ttf,
+                                                                       static_cast<size_t> (BinaryData::Arial_ttfSize));
+        return juce::Font (juce::FontOptions (typeface));
+    }();
+    return font;
 }
-} // namespace
 
-// One translation unit, so the definition order below is the construction order.
-const juce::Font fontArial = makeEmbeddedArial();
-const juce::Font fontArialHeight15 = fontArial.withHeight (15.0f);
-const juce::Font fontArialPoint13_5 = fontArial.withPointHeight (13.5f);
-const juce::Font fontArialPoint12_5 = fontArial.withPointHeight (12.5f);
+const juce::Font& fontArialHeight15()
+{
+    static const juce::Font font = fontArial().withHeight (15.0f);
+    return font;
+}
+
+const juce::Font& fontArialPoint13_5()
+{
+    static const juce::Font font = fontArial().withPointHeight (13.5f);
+    return font;
+}
+
+const juce::Font& fontArialPoint12_5()
+{
+    static const juce::Font font = fontArial().withPointHeight (12.5f);
+    return font;
+}
 
 juce::Typeface::Ptr getEmbeddedArialTypeface()
 {
-    return fontArial.getTypefacePtr();
+    return fontArial().getTypefacePtr();
 }

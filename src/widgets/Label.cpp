@@ -10,7 +10,7 @@ Label::Label()
 {
     colours.set (0, palette::greyCD);
     setColour (juce::Label::textColourId, colours.get (0));
-    setFont (fontArialPoint13_5);
+    setFont (fontArialPoint13_5());
 }
 
 } // namespace qrv

@@ -7,7 +7,7 @@ namespace qrv
 {
 
 MenuComboBoxLf::MenuComboBoxLf()
-    : menuFont (fontArialPoint13_5)
+    : menuFont (fontArialPoint13_5())
 {
     colours.set (0, palette::grey23);
     colours.set (1, palette::grey46);

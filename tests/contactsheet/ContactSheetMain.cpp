@@ -33,7 +33,7 @@ public:
     {
         y += 8;
         g.setColour (palette::white);
-        g.setFont (fontArial.withHeight (20.0f));
+        g.setFont (fontArial().withHeight (20.0f));
         g.drawText (text, margin, y, image.getWidth() - 2 * margin, 24, juce::Justification::centredLeft);
         y += 28;
         x = margin;
@@ -59,7 +59,7 @@ public:
         }
 
         g.setColour (palette::greyCD);
-        g.setFont (fontArial.withHeight (13.0f));
+        g.setFont (fontArial().withHeight (13.0f));
         g.drawText (caption, x, y + h + 2, cellWidth, 16, juce::Justification::centredLeft);
 
         x += cellWidth + margin;
@@ -103,7 +103,7 @@ public:
         g.drawImage (popup, juce::Rectangle<float> ((float) x, (float) y, width * 2.0f, height * 2.0f),
                      juce::RectanglePlacement::stretchToFit);
         g.setColour (palette::greyCD);
-        g.setFont (fontArial.withHeight (13.0f));
+        g.setFont (fontArial().withHeight (13.0f));
         g.drawText (caption, x, y + height * 2 + 2, width * 2, 16, juce::Justification::centredLeft);
         x += width * 2 + margin;
         rowHeight = juce::jmax (rowHeight, height * 2 + 20);

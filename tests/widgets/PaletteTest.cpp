@@ -51,13 +51,13 @@ TEST (SharedFonts, AreAllOnTheEmbeddedTypefaceAtTheirSizes)
     ASSERT_NE (embedded, nullptr);
     EXPECT_EQ (embedded->getName(), "Liberation Sans");
 
-    for (const auto* font : { &fontArial, &fontArialHeight15, &fontArialPoint13_5, &fontArialPoint12_5 })
+    for (const auto* font : { &fontArial(), &fontArialHeight15(), &fontArialPoint13_5(), &fontArialPoint12_5() })
         EXPECT_EQ (font->getTypefacePtr(), embedded);
 
-    EXPECT_FLOAT_EQ (fontArialHeight15.getHeight(), 15.0f);
-    EXPECT_FLOAT_EQ (fontArialPoint13_5.getHeightInPoints(), 13.5f);
-    EXPECT_FLOAT_EQ (fontArialPoint12_5.getHeightInPoints(), 12.5f);
-    EXPECT_GT (fontArialPoint13_5.getHeight(), fontArialPoint12_5.getHeight());
+    EXPECT_FLOAT_EQ (fontArialHeight15().getHeight(), 15.0f);
+    EXPECT_FLOAT_EQ (fontArialPoint13_5().getHeightInPoints(), 13.5f);
+    EXPECT_FLOAT_EQ (fontArialPoint12_5().getHeightInPoints(), 12.5f);
+    EXPECT_GT (fontArialPoint13_5().getHeight(), fontArialPoint12_5().getHeight());
 }
 
 namespace
@@ -95,7 +95,7 @@ TEST (EmbeddedArial, FontsAskingForArialByNameResolveToTheEmbeddedTypeface)
     }
 
     const juce::Font byName (juce::FontOptions ("Arial", 20.0f, juce::Font::plain));
-    const auto direct = fontArial.withHeight (20.0f);
+    const auto direct = fontArial().withHeight (20.0f);
     EXPECT_FLOAT_EQ (juce::GlyphArrangement::getStringWidth (byName, text),
                      juce::GlyphArrangement::getStringWidth (direct, text));
     EXPECT_TRUE (sameImage (renderText (byName, text), renderText (direct, text)));
