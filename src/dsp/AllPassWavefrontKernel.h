@@ -249,6 +249,21 @@ struct Engine
         right[n] = k.gain * (lower1 + (up[N] - lower1) * k.fraction);
     }
 
+    // Leaving the uniform state: the ring of per-lane coefficients was not kept, but every lane
+    // holds the uniform pair.
+    static VEERLINE_WAVEFRONT_INLINE void leaveUniform (WavefrontState& st) noexcept
+    {
+        if (! st.uniform)
+            return;
+
+        for (int i = 0; i < 2 * N; ++i)
+        {
+            st.b0[i] = st.uniformB0;
+            st.b1[i] = st.uniformB1;
+        }
+        st.uniform = false;
+    }
+
     // One step of the real cascade for a sample with control k.
     static inline void advance (WavefrontState& st, uint32_t t, const ChainControl& k, float x0, float x1) noexcept
     {
@@ -258,17 +273,7 @@ struct Engine
             return;
         }
 
-        if (st.uniform)
-        {
-            // Leaving the uniform state: the ring has not been kept, but every lane holds these.
-            for (int i = 0; i < 2 * N; ++i)
-            {
-                st.b0[i] = st.uniformB0;
-                st.b1[i] = st.uniformB1;
-            }
-            st.uniform = false;
-        }
-
+        leaveUniform (st);
         step (st.rows, t, st.s1, st.s2, st.b0, st.b1, x0, x1, k.b0, k.b1);
 
         st.sameRun = k.record == st.lastRecord ? st.sameRun + 1u : 1u;
@@ -291,15 +296,7 @@ struct Engine
             return;
         }
 
-        if (st.uniform)
-        {
-            for (int i = 0; i < 2 * N; ++i)
-            {
-                st.b0[i] = st.uniformB0;
-                st.b1[i] = st.uniformB1;
-            }
-            st.uniform = false;
-        }
+        leaveUniform (st);
 
         // While every lane holds the same coefficients the ring and the uniform step agree, so the
         // ring serves both samples even where one step alone would have turned uniform in between.
