@@ -52,16 +52,27 @@ void SectionControlProcessor::process (juce::AudioBuffer<float>& buffer) noexcep
     if (valueTreeState_ == nullptr || buffer.getNumChannels() < numChannels)
         return;
 
-    auto& tree = *valueTreeState_;
-    const auto read = [&tree] (const char* id) { return tree.getRawParameterValue (id)->load (std::memory_order_relaxed); };
+    // Looking the values up by name costs more than a short block's chain; do it once per tree.
+    if (valueTreeState_ != valuesOf_)
+    {
+        valuesOf_ = valueTreeState_;
+        const char* ids[] = { "active", "freq", "slope", "stage", "output" };
+        for (size_t i = 0; i < values_.size(); ++i)
+            values_[i] = valueTreeState_->getRawParameterValue (ids[i]);
+    }
 
-    if (juce::exactlyEqual (read ("active"), 0.0f))
+    if (std::find (values_.begin(), values_.end(), nullptr) != values_.end())
         return;
 
-    const auto f = read ("freq");
-    const auto s = read ("slope");
-    const auto st = read ("stage");
-    const auto dB = read ("output");
+    const auto read = [this] (size_t i) { return values_[i]->load (std::memory_order_relaxed); };
+
+    if (juce::exactlyEqual (read (0), 0.0f))
+        return;
+
+    const auto f = read (1);
+    const auto s = read (2);
+    const auto st = read (3);
+    const auto dB = read (4);
 
     const auto q = qForSlope (s);
     const auto g = juce::Decibels::decibelsToGain (dB);

@@ -56,6 +56,10 @@ private:
     float sampleRate_ = 44100.0f;
     CoefficientPool pool_;
 
+    // "active", "freq", "slope", "stage" and "output" of the tree they were looked up in.
+    const juce::AudioProcessorValueTreeState* valuesOf_ = nullptr;
+    std::array<std::atomic<float>*, 5> values_ {};
+
     // The 2 × 64 stages, and what each sample of the current stretch of a block asks of them.
     AllPassWavefront chain_;
     std::array<ChainControl, controlChunk> control_ {};
