@@ -71,6 +71,35 @@ TEST (AllPassChain, InactiveIsBitExactBypass)
     EXPECT_EQ (chain.run (in, 333), in);
 }
 
+// The section reads whichever tree it is given now, not the one it first read.
+TEST (AllPassChain, FollowsAChangeOfParameterTree)
+{
+    ThisPluginAudioProcessor loud, quiet;
+    for (auto* p : { &loud, &quiet })
+        setParameter (*p, "stage", 0.0f);
+    setParameter (loud, "output", 6.0f);
+    setParameter (quiet, "output", -6.0f);
+
+    th::SectionControlProcessor section;
+    section.prepare ({ 48000.0, 512, 2 });
+
+    const auto levelWith = [&section] (ThisPluginAudioProcessor& p)
+    {
+        section.valueTreeState_ = &p.getValueTreeState();
+        juce::AudioBuffer<float> buffer (2, 4096);
+        for (int block = 0; block < 4; ++block)   // past the 10 ms gain ramp
+        {
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.5f, buffer.getNumSamples());
+            section.process (buffer);
+        }
+        return buffer.getSample (1, 4095);
+    };
+
+    EXPECT_NEAR (levelWith (loud), 0.5f * juce::Decibels::decibelsToGain (6.0f), 1e-6f);
+    EXPECT_NEAR (levelWith (quiet), 0.5f * juce::Decibels::decibelsToGain (-6.0f), 1e-6f);
+}
+
 TEST (AllPassChain, StageZeroAtUnityGainIsIdentity)
 {
     Chain chain (44100.0, { { "stage", 0.0f }, { "freq", 300.0f } });
