@@ -103,6 +103,26 @@ struct Engine
         }
     }
 
+    // The coefficients of vector j sit at (j − t) mod G of the ring, so they move on with their
+    // samples in place; only the wrap from the last vector to the first rotates lanes. The ring is
+    // stored twice over, so every entry is written to both copies.
+    static VEERLINE_WAVEFRONT_INLINE float* ringAt (float* ring, uint32_t t) noexcept { return ring + ((0u - t) & (uint32_t) (G - 1)) * (uint32_t) W; }
+
+    static VEERLINE_WAVEFRONT_INLINE void putRing (float* entry, V v) noexcept
+    {
+        Lanes::store (entry, v);
+        Lanes::store (entry + N, v);
+    }
+
+    // The first vector's coefficients at step t: the last vector's of step t − 1, one lane on, with
+    // the new sample's in lane 0.
+    static VEERLINE_WAVEFRONT_INLINE V rotateIn (float* entry, float c) noexcept
+    {
+        const V v = Lanes::shiftIn (Lanes::load (entry), c);
+        putRing (entry, v);
+        return v;
+    }
+
     // Step t: stage k of each channel takes sample t − k. x0, x1 and the coefficients enter stage 0.
     static VEERLINE_WAVEFRONT_INLINE void step (float* rows, uint32_t t, float* s1, float* s2, float* cb0, float* cb1,
                              float x0, float x1, float c0, float c1) noexcept
@@ -110,17 +130,10 @@ struct Engine
         const float* prev = previousRow (rows, t);
         float* cur = rowOf (rows, t);
 
-        // The coefficients of vector j sit at (j − t) mod G, so they move on with their samples in
-        // place; only the wrap from the last vector to the first rotates lanes.
-        const uint32_t p0 = (0u - t) & (uint32_t) (G - 1);
-        float* ring0 = cb0 + p0 * W;
-        float* ring1 = cb1 + p0 * W;
-        const V first0 = Lanes::shiftIn (Lanes::load (ring0), c0);
-        const V first1 = Lanes::shiftIn (Lanes::load (ring1), c1);
-        Lanes::store (ring0, first0);
-        Lanes::store (ring0 + N, first0);
-        Lanes::store (ring1, first1);
-        Lanes::store (ring1 + N, first1);
+        float* ring0 = ringAt (cb0, t);
+        float* ring1 = ringAt (cb1, t);
+        const V first0 = rotateIn (ring0, c0);
+        const V first1 = rotateIn (ring1, c1);
         firstPair (prev, cur, s1, s2, first0, first1, x0, x1);
         ringFrom<1> (prev, cur, s1, s2, ring0, ring1);
     }
@@ -193,15 +206,10 @@ struct Engine
         float* cur = rowOf (rows, t);
         float* next = rowOf (rows, t + 1u);
 
-        const uint32_t p0 = (0u - t) & (uint32_t) (G - 1);
-        float* ring0 = cb0 + p0 * W;
-        float* ring1 = cb1 + p0 * W;
-        const V f0 = Lanes::shiftIn (Lanes::load (ring0), ca0);
-        const V f1 = Lanes::shiftIn (Lanes::load (ring1), ca1);
-        Lanes::store (ring0, f0);
-        Lanes::store (ring0 + N, f0);
-        Lanes::store (ring1, f1);
-        Lanes::store (ring1 + N, f1);
+        float* ring0 = ringAt (cb0, t);
+        float* ring1 = ringAt (cb1, t);
+        const V f0 = rotateIn (ring0, ca0);
+        const V f1 = rotateIn (ring1, ca1);
 
         // Both channels read the last vector's coefficients where step t + 1 puts its first ones, so
         // those are stored after the second channel.
@@ -209,11 +217,8 @@ struct Engine
         channelTwo<false> (prev, cur, next, s1, s2, ring0, ring1, f0, f1, xa0, xb0, cbb0, cbb1, g0, g1);
         channelTwo<false> (prev + N, cur + N, next + N, s1 + N, s2 + N, ring0, ring1, f0, f1, xa1, xb1, cbb0, cbb1, g0, g1);
 
-        const uint32_t q0 = (0u - (t + 1u)) & (uint32_t) (G - 1);
-        Lanes::store (cb0 + q0 * W, g0);
-        Lanes::store (cb0 + q0 * W + N, g0);
-        Lanes::store (cb1 + q0 * W, g1);
-        Lanes::store (cb1 + q0 * W + N, g1);
+        putRing (ringAt (cb0, t + 1u), g0);
+        putRing (ringAt (cb1, t + 1u), g1);
     }
 
     // Where the signal after m stages (m ≥ 1) sits in channel 0's part of a row.
