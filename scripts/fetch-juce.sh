@@ -5,12 +5,13 @@ set -euo pipefail
 
 JUCE_VERSION_PREFIX="${JUCE_VERSION_PREFIX:-8.0.6}"
 CACHE="${VEERLINE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/veerline}"
-DEST="$CACHE/juce-$JUCE_VERSION_PREFIX"
 
-# Our own fixes on top of Debian's patches; the tree is unpacked again whenever they change.
+# Our own fixes on top of Debian's patches. Each patch set gets a tree of its own, so checkouts with
+# different patches on one machine never unpack over each other's build.
 HERE="$(cd "$(dirname "$0")" && pwd)"
 PATCHES=("$HERE"/juce-*.patch)
 STAMP=$(cat "${PATCHES[@]}" 2>/dev/null | sha1sum | cut -c1-16)
+DEST="$CACHE/juce-$JUCE_VERSION_PREFIX-$STAMP"
 
 if [ -f "$DEST/CMakeLists.txt" ] && [ -d "$DEST/modules/juce_audio_processors" ] \
    && [ "$(cat "$DEST/.veerline-patches" 2>/dev/null)" = "$STAMP" ]; then
