@@ -10,6 +10,14 @@ PACKAGES=(
   fonts-liberation2 xvfb xauth
 )
 
+# Extra groups, named on the command line: `install-deps.sh clang`.
+for group in "$@"; do
+  case "$group" in
+    clang) PACKAGES+=(clang libclang-rt-14-dev) ;;
+    *) echo "unknown package group: $group" >&2; exit 2 ;;
+  esac
+done
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -79,8 +79,8 @@ void WaveScope::buildPaths (juce::Path& maxPath, juce::Path& minPath, float rang
         return;
 
     const auto numPoints = my::WaveformCapture::numPoints;
-    const auto ringSize = my::WaveformCapture::ringSize;
-    const auto wrap = [ringSize] (int index) { return index >= ringSize ? index - ringSize : index; };
+    constexpr auto ringSize = my::WaveformCapture::ringSize;
+    const auto wrap = [] (int index) { return index >= ringSize ? index - ringSize : index; };
     const auto y = [range, height, origin] (float v) { return (range - v) / range * (height / 2.0f) + origin.y; };
 
     // Three points past the newest is the oldest one the audio thread is not about to overwrite.

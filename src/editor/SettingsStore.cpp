@@ -108,7 +108,7 @@ void SettingsStore::assign (const juce::String& key, const juce::var& value)
     if (json.is_discarded() || ! json.is_object())
     {
         // Never lose what the user had: keep the unreadable file beside the fresh one.
-        if (text.isNotEmpty())
+        if (file.getSize() > 0)
             file.copyFileTo (file.getSiblingFile (file.getFileName() + ".bak"));
         json = nlohmann::json::object();
     }

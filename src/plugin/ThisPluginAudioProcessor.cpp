@@ -1,6 +1,7 @@
 #include "plugin/ThisPluginAudioProcessor.h"
 
 #include "editor/ThisPluginAudioProcessorEditor.h"
+#include "plugin/SavedState.h"
 
 #include <cmath>
 
@@ -135,7 +136,7 @@ void ThisPluginAudioProcessor::setStateInformation (const void* data, int sizeIn
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    auto tree = juce::ValueTree::readFromData (data, (size_t) sizeInBytes);
+    auto tree = th::readSavedState (data, (size_t) sizeInBytes);
     if (! tree.isValid())
         return;
 

@@ -135,4 +135,19 @@ TEST_F (SettingsStoreTest, UnreadableFileIsKeptAsBackupAndReplaced)
     EXPECT_TRUE (json().is_object());
 }
 
+// Bytes that decode to no text at all (a file zeroed by a crash, say) are still the user's file.
+TEST_F (SettingsStoreTest, UnreadableFileWithNoTextIsKeptToo)
+{
+    const char bytes[] = { 0, 0, '{', 0 };
+    file().create();
+    file().replaceWithData (bytes, sizeof (bytes));
+
+    store.set ("uiScale", 1.25);
+
+    juce::MemoryBlock kept;
+    ASSERT_TRUE (file().getSiblingFile ("settings.txt.bak").loadFileAsData (kept));
+    EXPECT_EQ (kept, juce::MemoryBlock (bytes, sizeof (bytes)));
+    EXPECT_DOUBLE_EQ ((double) store.get ("uiScale"), 1.25);
+}
+
 } // namespace

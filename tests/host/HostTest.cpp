@@ -1,3 +1,4 @@
+#include "AudioThreadGuard.h"
 #include "HostReport.h"
 
 #include <gtest/gtest.h>
@@ -6,14 +7,30 @@
  #include <X11/Xlib.h>
 #endif
 
+#if defined(__has_feature)
+ #if __has_feature(address_sanitizer)
+  #define VEERLINE_ASAN 1
+ #endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+ #define VEERLINE_ASAN 1
+#endif
+#if VEERLINE_ASAN
+ #include <sanitizer/allocator_interface.h>
+#elif defined(__GLIBC__)
+ #include <malloc.h>
+#endif
+
 #include <cmath>
+#include <iostream>
 #include <random>
 #include <thread>
 
 namespace
 {
 
-constexpr const char* bundle = VEERLINE_VST3_BUNDLE;
+// The bundle this build made, or another copy (an installed one, an older build) named in the environment.
+const juce::String bundle = juce::SystemStats::getEnvironmentVariable ("VEERLINE_VST3_BUNDLE", VEERLINE_VST3_BUNDLE);
 
 struct Hosted
 {
@@ -237,10 +254,264 @@ TEST (Host, SurvivesWhatHostsDo)
     }
 }
 
+// Plays the plug-in the way a host does, with every allocation, free, lock and wait on the audio thread
+// counted inside the plug-in's process call: blocks of 1 to 4096 frames at 48 and then 96 kHz, "active"
+// toggled, the editor opened and closed and the project's state restored from the message thread, and,
+// when `automate`, all five parameters automated (jumps and ramps) from the audio and message threads.
+guard::Report playGuarded (Hosted& h, bool automate, int64_t& blocks)
+{
+    auto& p = *h.plugin;
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+    const bool withEditor = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
+   #if JUCE_LINUX
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+   #endif
+
+    std::atomic<int64_t> played { 0 };
+    guard::reset();
+
+    for (const double rate : { 48000.0, 96000.0 })
+    {
+        p.setPlayConfigDetails (2, 2, rate, 4096);
+        p.prepareToPlay (rate, 4096);
+
+        std::atomic<bool> stop { false };
+        std::thread audio ([&]
+        {
+            juce::AudioBuffer<float> buffer (2, 4096);
+            juce::MidiBuffer midi;
+            std::mt19937 rng (7);
+            const int sizes[] = { 1, 7, 64, 256, 511, 4096, 32 };
+            for (int b = 0; ! stop.load(); ++b)
+            {
+                // Between blocks: a jump every 16 blocks, else a ramp; "active" (index 0) only jumps.
+                const auto index = b % 5;
+                const auto value = b % 16 == 0 ? (float) (rng() % 2) : 0.5f + 0.4f * std::sin ((float) b * 0.05f);
+                if (automate && (index != 0 || b % 16 == 0))
+                    h.param (index)->setValueNotifyingHost (value);
+
+                buffer.setSize (2, sizes[(size_t) b % std::size (sizes)], false, false, true);
+                fillNoise (buffer, rng);
+                {
+                    const guard::AudioThreadScope scope;
+                    p.processBlock (buffer, midi);
+                }
+                ++played;
+            }
+        });
+
+        std::mt19937 rng (13);
+        for (int round = 0; round < 4; ++round)
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (withEditor ? p.createEditorIfNeeded() : nullptr);
+            for (int step = 0; step < 40; ++step)
+            {
+                if (automate)
+                    h.param ((int) (rng() % 5))->setValueNotifyingHost ((float) (rng() % 1000) / 999.0f);
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+            }
+            if (editor != nullptr)
+            {
+                p.editorBeingDeleted (editor.get());
+                editor.reset();
+            }
+            p.setStateInformation (saved.getData(), (int) saved.getSize());
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        }
+
+        stop = true;
+        audio.join();
+        p.releaseResources();
+    }
+
+    blocks = played.load();
+    const auto r = guard::report();
+    std::cout << "  " << blocks << " blocks: " << r.allocations << " allocations (" << r.loaderAllocations
+              << " for thread-locals), " << r.frees << " frees, " << r.waits << " condition-variable calls, "
+              << r.mutexCalls << " mutex calls on " << r.mutexes.size() << " mutex(es)" << std::endl;
+    for (const auto& caller : r.callers)
+        std::cout << "    " << caller << std::endl;
+    return r;
+}
+
+TEST (Host, AudioThreadNeitherAllocatesNorLocks)
+{
+    if (! guard::isAvailable())
+        GTEST_SKIP() << "the sanitizers replace the functions the guard counts";
+
+    Hosted h (48000.0, 4096);
+    ASSERT_NE (h.plugin, nullptr);
+    // The component's vtable lies in the plug-in's module.
+    struct : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        void* component = nullptr;
+    } visitor;
+    h.plugin->getExtensions (visitor);
+    ASSERT_NE (visitor.component, nullptr);
+    ASSERT_TRUE (guard::watchModule (*static_cast<void* const*> (visitor.component)));
+
+    // Without automation the only lock is JUCE's callback lock, held around every block (uncontended
+    // while playing): one lock and one unlock of one mutex per block.
+    int64_t blocks = 0;
+    auto r = playGuarded (h, false, blocks);
+    EXPECT_GT (blocks, 1000);
+    EXPECT_EQ (r.allocations, r.loaderAllocations);
+    EXPECT_EQ (r.frees, 0);
+    EXPECT_EQ (r.waits, 0);
+    EXPECT_LE (r.mutexes.size(), 1u);
+    EXPECT_EQ (r.mutexCalls, 2 * blocks);
+
+    // Automation: JUCE tells each parameter's listeners (the wrapper, the tree, the editor's
+    // attachments) under that parameter's listener locks, two per parameter; nothing may allocate,
+    // free or wait. The dynamic loader gives JUCE's thread-local flag its memory once per new thread.
+    r = playGuarded (h, true, blocks);
+    EXPECT_GT (blocks, 1000);
+    EXPECT_LE (r.loaderAllocations, 2);
+    EXPECT_EQ (r.allocations, r.loaderAllocations);
+    EXPECT_EQ (r.frees, 0);
+    EXPECT_EQ (r.waits, 0);
+    EXPECT_LE (r.mutexes.size(), 1u + 2u * 5u);
+}
+
+// Damaged projects as hosts hand them over, from tests/host/fixtures.
+juce::MemoryBlock fixture (const char* name)
+{
+    juce::MemoryBlock bytes;
+    EXPECT_TRUE (juce::File (VEERLINE_HOST_FIXTURES).getChildFile (name).loadFileAsData (bytes)) << name;
+    return bytes;
+}
+
+void loadTimed (Hosted& h, const juce::MemoryBlock& blob)
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    h.plugin->setStateInformation (blob.getData(), (int) blob.getSize());
+    std::cout << "  loaded " << blob.getSize() << " bytes in " << juce::Time::getMillisecondCounterHiRes() - start
+              << " ms" << std::endl;
+}
+
+// A damaged size in the wrapper's trailer used to point the reader far outside the data (a crash). The
+// trailer is now read as absent, so the tree in front of it (here the default state) still loads.
+TEST (Host, DamagedTrailerInSavedStateIsReadAsNoPrivateData)
+{
+    Hosted h;
+    ASSERT_NE (h.plugin, nullptr);
+    h.param (2)->setValueNotifyingHost (0.9f);
+    loadTimed (h, fixture ("damaged-trailer-host-state.bin"));
+    EXPECT_EQ (h.param (2)->getCurrentValueAsText(), "1.00k Hz");
+
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> buffer (2, 512);
+    std::mt19937 rng (17);
+    h.plugin->prepareToPlay (44100.0, 512);
+    fillNoise (buffer, rng);
+    h.plugin->processBlock (buffer, midi);
+    EXPECT_TRUE (clean (buffer));
+}
+
+// A raw component state whose tree claims 2^31 - 1 properties in 16 bytes, wrapped as a JUCE host stores
+// it. It used to spin for a minute and then reset every parameter; now it changes nothing.
+TEST (Host, ImpossibleCountInSavedStateChangesNothing)
+{
+    juce::XmlElement xml ("VST3PluginState");
+    xml.createNewChildElement ("IComponent")->addTextElement (fixture ("huge-count-component-state.bin").toBase64Encoding());
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (xml, blob);
+
+    Hosted h;
+    ASSERT_NE (h.plugin, nullptr);
+    for (int i = 1; i < 5; ++i)
+        h.param (i)->setValueNotifyingHost (0.2f);
+    std::vector<juce::String> before;
+    for (int i = 0; i < 5; ++i)
+        before.push_back (h.param (i)->getCurrentValueAsText());
+
+    loadTimed (h, blob);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ (h.param (i)->getCurrentValueAsText(), before[(size_t) i]) << i;
+}
+
 } // namespace
 
 namespace
 {
+
+// Bytes currently allocated on the heap by this process (host and plug-in alike), or -1 where that
+// cannot be read.
+int64_t liveHeapBytes()
+{
+   #if VEERLINE_ASAN
+    return (int64_t) __sanitizer_get_current_allocated_bytes();
+   #elif defined(__GLIBC__)
+    return (int64_t) mallinfo2().uordblks;
+   #else
+    return -1;
+   #endif
+}
+
+// Hosts open and close editors all session long and make and drop instances with every project: none
+// of that may leave memory behind (the sanitizer build also reports any leak at exit).
+TEST (Host, InstancesAndEditorsLeaveNoLiveAllocations)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "no display";
+   #if JUCE_LINUX
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+   #endif
+
+    const auto cycle = []
+    {
+        for (int i = 0; i < 10; ++i)
+            Hosted discarded;
+
+        Hosted h;
+        ASSERT_NE (h.plugin, nullptr);
+        for (int i = 0; i < 50; ++i)
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (h.plugin->createEditorIfNeeded());
+            ASSERT_NE (editor, nullptr);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+            h.plugin->editorBeingDeleted (editor.get());
+        }
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    };
+
+    // Caches fill while the first editors open: the live heap grows by about 140 KB over the first
+    // 1500 or so and then stays flat (seen over 2000). Fill them first; a leak keeps growing after that.
+    for (int round = 0; round < 30; ++round)
+        cycle();
+
+    std::vector<int64_t> live { liveHeapBytes() };
+    if (live.front() < 0)
+        GTEST_SKIP() << "no heap statistics on this platform";
+
+    for (int round = 0; round < 10; ++round)   // 110 instances and 500 editors
+    {
+        cycle();
+        live.push_back (liveHeapBytes());
+    }
+
+    std::cout << "  live heap before and after each round of 11 instances and 50 editors:";
+    for (const auto bytes : live)
+        std::cout << " " << bytes;
+    std::cout << std::endl;
+
+    // What one editor holds, to show the limit would catch a single leaked one.
+    Hosted h;
+    ASSERT_NE (h.plugin, nullptr);
+    const auto withoutEditor = liveHeapBytes();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (h.plugin->createEditorIfNeeded());
+    const auto editorBytes = liveHeapBytes() - withoutEditor;
+    h.plugin->editorBeingDeleted (editor.get());
+    editor.reset();
+
+    const auto growth = live.back() - live.front();
+    std::cout << "  grew " << growth << " bytes over 110 instances and 500 editors; one editor holds "
+              << editorBytes << std::endl;
+    EXPECT_LT (growth, 16 * 1024);   // less than 32 bytes per editor
+    EXPECT_LT (growth, editorBytes);
+}
 
 // The editor as a user gets it: opened by the host and shown in a real window (needs a display;
 // the test script provides a virtual one).

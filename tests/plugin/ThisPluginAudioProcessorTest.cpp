@@ -182,6 +182,51 @@ TEST_F (StateTest, UnreadableDataChangesNothing)
     EXPECT_TRUE (p.getUndoManager().canUndo());
 }
 
+// A damaged project: the tree claims 2^31 - 1 properties in 16 bytes. The plain reader spins for a
+// minute on it and then resets every parameter.
+TEST_F (StateTest, ImpossibleCountChangesNothing)
+{
+    const unsigned char hugeCount[] = { 'P', 'a', 'r', 'a', 'm', 'e', 't', 'e', 'r', 's', 0, 0x04, 0xff, 0xff, 0xff, 0x7f };
+    ThisPluginAudioProcessor p;
+    changeAll (p);
+    p.getValueTreeState().state.setProperty ("edit", 1, &p.getUndoManager());
+    p.setStateInformation (hugeCount, (int) sizeof (hugeCount));
+    expectChanged (p);
+    EXPECT_TRUE (p.getUndoManager().canUndo());
+}
+
+// A truncated saved state changes nothing; any one damaged byte leaves every parameter finite and in
+// range and the audio finite.
+TEST_F (StateTest, TruncatedOrDamagedStateIsSafe)
+{
+    juce::MemoryBlock state;
+    {
+        ThisPluginAudioProcessor source;
+        source.getStateInformation (state);
+    }
+
+    ThisPluginAudioProcessor p;
+    changeAll (p);
+    for (size_t n = 1; n < state.getSize(); ++n)
+        p.setStateInformation (state.getData(), (int) n);
+    expectChanged (p);
+
+    for (size_t i = 0; i < state.getSize(); ++i)
+        for (const auto value : { 0x00, 0x01, 0x7f, 0x80, 0xff })
+        {
+            auto damaged = state;
+            damaged[i] = (char) value;
+            p.setStateInformation (damaged.getData(), (int) damaged.getSize());
+            for (auto* param : p.getParameters())
+                ASSERT_TRUE (std::isfinite (param->getValue()) && param->getValue() >= 0.0f && param->getValue() <= 1.0f)
+                    << "byte " << i << " = " << value;
+        }
+
+    p.prepareToPlay (44100.0, 512);
+    for (const auto x : test::runThrough (p, test::sine (100.0, 44100.0, 4096), 512))
+        ASSERT_TRUE (std::isfinite (x));
+}
+
 TEST_F (StateTest, MissingNonFiniteAndOutOfRangeValuesAreMadeSafe)
 {
     ThisPluginAudioProcessor p;

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/*  Counts what the thread inside a plug-in's process call must never do: allocate or free memory, or
+    lock, wait on or signal a mutex or condition variable.
+
+    The host executable defines malloc, calloc, realloc, free, the aligned allocators, every global
+    operator new and delete, and the pthread mutex and condition-variable calls. Through symbol
+    interposition those definitions also serve the plug-in it loads, so each call is seen; it is counted
+    only on a thread inside a guarded scope and only when the plug-in's code is on that thread's stack
+    (the host's own work around the process call is not the plug-in's), and then passed on to the C
+    library.
+
+    Not available under AddressSanitizer or ThreadSanitizer, which replace the same functions.
+*/
+namespace guard
+{
+
+bool isAvailable() noexcept;
+
+// Names the plug-in's loaded module by any address inside it (its code or data). False if none holds it.
+bool watchModule (const void* anyAddressInside) noexcept;
+
+// Marks the calling thread as inside the plug-in's process call for its lifetime.
+struct AudioThreadScope
+{
+    AudioThreadScope() noexcept;
+    ~AudioThreadScope();
+};
+
+struct Report
+{
+    int64_t allocations = 0;   // malloc, calloc, realloc, aligned allocators, operator new
+    int64_t loaderAllocations = 0;   // of those, made by the dynamic loader for thread-local storage
+    int64_t frees = 0;         // free, operator delete
+    int64_t waits = 0;         // condition-variable waits, signals and broadcasts
+    int64_t mutexCalls = 0;    // lock, trylock, unlock
+    std::vector<const void*> mutexes;   // every mutex touched, once each
+    std::vector<std::string> callers;   // each distinct stack that made calls, with their number
+};
+
+void reset() noexcept;
+Report report();
+
+} // namespace guard
