@@ -56,7 +56,7 @@ for t in "${targets[@]}"; do
 
   # Every kept input and the large ones, each timed on its own (sanitizer build: several times slower
   # than the shipped one).
-  slowest=$("$bin" "$corpus"/* "$seeds"/* "$out"/large/* 2>&1 | awk '/^Executed/ { print $(NF-1), $2 }' | sort -n | tail -n 1)
+  slowest=$( { "$bin" "$corpus"/* "$seeds"/* "$out"/large/* 2>&1 || true; } | awk '/^Executed/ { print $(NF-1), $2 }' | sort -n | tail -n 1)
   echo "   slowest single input: ${slowest% *} ms (${slowest#* })"
 done
 

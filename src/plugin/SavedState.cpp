@@ -64,7 +64,17 @@ private:
     {
         const auto limit = std::min (left, (size_t) SavedStateLimits::maxNameBytes + 1);
         const auto* end = static_cast<const juce::uint8*> (std::memchr (next, 0, limit));
-        return end != nullptr && end != next && skip ((size_t) (end - next) + 1);
+        return end != nullptr && end != next && isUtf8 ((size_t) (end - next)) && skip ((size_t) (end - next) + 1);
+    }
+
+    // JUCE writes every text as valid UTF-8, and reads other bytes lossily: such a state would not come
+    // back as it was loaded. (juce::CharPointer_UTF8::isValidString lets some invalid sequences pass.)
+    bool isUtf8 (size_t numBytes) const
+    {
+        const auto* text = reinterpret_cast<const char*> (next);
+        const auto decoded = juce::String::fromUTF8 (text, (int) numBytes);
+        const auto encoded = decoded.toRawUTF8();
+        return std::strlen (encoded) == numBytes && std::memcmp (encoded, text, numBytes) == 0;
     }
 
     // juce::OutputStream::writeCompressedInt: a length byte (sign in the top bit), then up to four
@@ -115,7 +125,9 @@ private:
             case intMarker:                      return payload == 4 && skip (4);
             case int64Marker: case doubleMarker: return payload == 8 && skip (8);
             case trueMarker: case falseMarker:   return payload == 0;
-            case stringMarker: case binaryMarker: return skip (payload);
+            case stringMarker:   // the text, then a terminating zero
+                return payload > 0 && next[payload - 1] == 0 && isUtf8 (payload - 1) && skip (payload);
+            case binaryMarker:                   return skip (payload);
 
             case arrayMarker:
             {

@@ -141,7 +141,31 @@ void ThisPluginAudioProcessor::setStateInformation (const void* data, int sizeIn
         return;
 
     sanitiseState (tree);
-    valueTreeState_.replaceState (tree);
+    valueTreeState_.replaceState (parametersOnly (tree));
+}
+
+// Only the parameters are kept, in the shape this processor saves: whatever else a damaged state
+// carries (other types, names, children) would otherwise come back out of the next save, and not
+// always byte for byte. A parameter the state lacks takes its default, as it always has.
+juce::ValueTree ThisPluginAudioProcessor::parametersOnly (const juce::ValueTree& tree) const
+{
+    static const juce::Identifier idKey ("id"), valueKey ("value"), paramType ("PARAM");
+
+    juce::ValueTree result (valueTreeState_.state.getType());
+    for (auto* parameter : getParameters())
+    {
+        const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter);
+        if (ranged == nullptr)
+            continue;
+
+        const juce::var id (ranged->paramID);
+        auto kept = juce::ValueTree (paramType).setProperty (idKey, id, nullptr);
+        const auto stored = tree.getChildWithProperty (idKey, id);
+        if (stored.hasProperty (valueKey))
+            kept.setProperty (valueKey, stored.getProperty (valueKey), nullptr);
+        result.appendChild (kept, nullptr);
+    }
+    return result;
 }
 
 // Values from a project file are outside input: a NaN or out-of-range value would reach the

@@ -64,6 +64,7 @@ private:
     void publishCoefficients() noexcept;
     void feedAnalysis (const juce::AudioBuffer<float>& buffer) noexcept;
     void sanitiseState (juce::ValueTree& tree) const;
+    juce::ValueTree parametersOnly (const juce::ValueTree& tree) const;
 
     th::Parameters parameters_;
     juce::UndoManager undoManager_;

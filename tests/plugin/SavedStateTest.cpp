@@ -103,6 +103,9 @@ TEST (SavedState, ImpossibleCountsSizesAndNestingAreRejected)
         { "int with the wrong size", P ({ 0x01, 0x01, 'v', 0, 0x01, 2, 1, 0, 0x00 }) },
         { "property without a name", P ({ 0x01, 0x01, 0, 0x00, 0x00 }) },
         { "child without a type", P ({ 0x00, 0x01, 0x01, 0, 0x00, 0x00 }) },
+        // Read lossily, such text would not come back byte for byte when the state is saved again.
+        { "name that is not UTF-8", P ({ 0x01, 0x01, 0xff, 0, 0x00, 0x00 }) },
+        { "string that is not UTF-8", P ({ 0x01, 0x01, 'v', 0, 0x01, 0x03, 5, 0xff, 0, 0x00 }) },
         { "too many properties", [] { juce::ValueTree t ("P");
                                       for (int i = 0; i <= th::SavedStateLimits::maxPropertiesPerNode; ++i)
                                           t.setProperty ("p" + juce::String (i), i, nullptr);
