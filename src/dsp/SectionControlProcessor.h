@@ -59,6 +59,7 @@ private:
     // "active", "freq", "slope", "stage" and "output" of the tree they were looked up in.
     const juce::AudioProcessorValueTreeState* valuesOf_ = nullptr;
     std::array<std::atomic<float>*, 5> values_ {};
+    std::array<float, 5> defaults_ {};
 
     // The 2 × 64 stages, and what each sample of the current stretch of a block asks of them.
     AllPassWavefront chain_;
