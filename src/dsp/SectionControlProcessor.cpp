@@ -22,6 +22,13 @@ float SectionControlProcessor::designFrequency (float frequency, float sampleRat
     return juce::jmin (frequency, sampleRate * 0.49f);
 }
 
+SectionControlProcessor::Coefficients::Ptr SectionControlProcessor::designRecord (float frequency, float slope,
+                                                                                 double sampleRate)
+{
+    return new Coefficients (juce::dsp::IIR::ArrayCoefficients<float>::makeAllPass (
+        sampleRate, designFrequency (frequency, (float) sampleRate), qForSlope (slope)));
+}
+
 void SectionControlProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 {
     chain_.clear();

@@ -37,6 +37,10 @@ public:
     // rates still give stable stages.
     static float designFrequency (float frequency, float sampleRate) noexcept;
 
+    // The record the chain settles on for these values, made the way the audio path makes it.
+    // Allocates: for the message thread.
+    static Coefficients::Ptr designRecord (float frequency, float slope, double sampleRate);
+
     // Total number of coefficient updates so far (each is a fresh record).
     uint64_t getNumRecordsMade() const noexcept { return recordsMade_; }
 
