@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev nlohmann-json3-dev
   fonts-liberation2 xvfb xauth
   libasound2-dev libjack-jackd2-dev
-  lilv-utils liblilv-dev
+  lilv-utils liblilv-dev desktop-file-utils
 )
 
 missing=()
