@@ -1,5 +1,6 @@
 #include "ClapPlugin.h"
 
+#include "support/AllocationCounter.h"
 #include "support/RenderScenario.h"
 
 #include <gtest/gtest.h>
@@ -247,7 +248,7 @@ TEST (ClapHost, SurvivesWhatHostsSend)
     EventList none;
 
     // Each common rate on one instance re-activated, a zero-length block, then a block larger than
-    // announced; it must sound like a fresh instance given the same audio in announced pieces.
+    // announced: no allocation, and the sound of a fresh instance given the same audio in announced pieces.
     const double rates[] { 44100.0, 48000.0, 96000.0 };
     for (const auto rate : rates)
     {
@@ -260,7 +261,11 @@ TEST (ClapHost, SurvivesWhatHostsSend)
         plugin->process (empty.channels, empty.channels, 0, none);
 
         auto whole = scenarioInput (0, frames), split = scenarioInput (0, frames);
-        plugin->process (whole.channels, whole.channels, frames, none);
+        const auto allocations = test::countAllocations ([&] { plugin->process (whole.channels, whole.channels, frames, none); });
+        if (allocations >= 0)
+        {
+            EXPECT_EQ (allocations, 0) << rate;
+        }
         for (int offset = 0; offset < frames; offset += maxFrames)
         {
             float* channels[2] { split.left.data() + offset, split.right.data() + offset };
@@ -284,7 +289,11 @@ TEST (ClapHost, SurvivesWhatHostsSend)
         for (const auto& p : params)
             events.addParameter (p.id, v, 17, p.cookie);
         auto block = scenarioInput (0, 128);
-        plugin->process (block.channels, block.channels, 128, events);
+        const auto allocations = test::countAllocations ([&] { plugin->process (block.channels, block.channels, 128, events); });
+        if (allocations >= 0)
+        {
+            EXPECT_EQ (allocations, 0) << v;
+        }
         EXPECT_TRUE (clean (block)) << v;
     }
 }

@@ -1,4 +1,4 @@
-#include "AllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "Lv2Plugin.h"
 #include "Lv2Report.h"
 
@@ -204,7 +204,7 @@ TEST (Lv2Host, OversizedRunsSoundTheSameWithoutAllocating)
     }
 
     auto whole = scenarioInput (maxBlock, frames);
-    const auto allocations = lv2host::countAllocations ([&] { big->run (whole.channels, whole.channels, frames); });
+    const auto allocations = test::countAllocations ([&] { big->run (whole.channels, whole.channels, frames); });
     if (allocations >= 0)
     {
         EXPECT_EQ (allocations, 0);

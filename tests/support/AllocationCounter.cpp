@@ -1,4 +1,4 @@
-#include "AllocationCounter.h"
+#include "support/AllocationCounter.h"
 
 #include <cstddef>
 
@@ -40,7 +40,7 @@ extern "C" void* realloc (void* p, size_t size)
     return __libc_realloc (p, size);
 }
 
-namespace lv2host
+namespace test
 {
 
 int countAllocations (const std::function<void()>& fn)
@@ -52,11 +52,11 @@ int countAllocations (const std::function<void()>& fn)
     return count;
 }
 
-} // namespace lv2host
+} // namespace test
 
 #else
 
-namespace lv2host
+namespace test
 {
 
 int countAllocations (const std::function<void()>& fn)
@@ -65,6 +65,6 @@ int countAllocations (const std::function<void()>& fn)
     return -1;
 }
 
-} // namespace lv2host
+} // namespace test
 
 #endif
