@@ -8,6 +8,8 @@ PACKAGES=(
   libfreetype-dev libfontconfig1-dev zlib1g-dev libpng-dev libjpeg-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev nlohmann-json3-dev
   fonts-liberation2 xvfb xauth
+  libasound2-dev libjack-jackd2-dev
+  lilv-utils liblilv-dev desktop-file-utils
 )
 
 # Extra groups, named on the command line: `install-deps.sh clang`.

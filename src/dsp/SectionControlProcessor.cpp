@@ -22,6 +22,13 @@ float SectionControlProcessor::designFrequency (float frequency, float sampleRat
     return juce::jmin (frequency, sampleRate * 0.49f);
 }
 
+SectionControlProcessor::Coefficients::Ptr SectionControlProcessor::designRecord (float frequency, float slope,
+                                                                                 double sampleRate)
+{
+    return new Coefficients (juce::dsp::IIR::ArrayCoefficients<float>::makeAllPass (
+        sampleRate, designFrequency (frequency, (float) sampleRate), qForSlope (slope)));
+}
+
 void SectionControlProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 {
     chain_.clear();
@@ -58,13 +65,22 @@ void SectionControlProcessor::process (juce::AudioBuffer<float>& buffer) noexcep
         valuesOf_ = valueTreeState_;
         const char* ids[] = { "active", "freq", "slope", "stage", "output" };
         for (size_t i = 0; i < values_.size(); ++i)
+        {
             values_[i] = valueTreeState_->getRawParameterValue (ids[i]);
+            const auto* parameter = valueTreeState_->getParameter (ids[i]);
+            defaults_[i] = parameter != nullptr ? parameter->convertFrom0to1 (parameter->getDefaultValue()) : 0.0f;
+        }
     }
 
     if (std::find (values_.begin(), values_.end(), nullptr) != values_.end())
         return;
 
-    const auto read = [this] (size_t i) { return values_[i]->load (std::memory_order_relaxed); };
+    // A host may set a parameter to NaN (every format passes it through); the default stands in.
+    const auto read = [this] (size_t i)
+    {
+        const auto value = values_[i]->load (std::memory_order_relaxed);
+        return std::isfinite (value) ? value : defaults_[i];
+    };
 
     if (juce::exactlyEqual (read (0), 0.0f))
         return;

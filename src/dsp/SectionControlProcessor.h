@@ -37,6 +37,10 @@ public:
     // rates still give stable stages.
     static float designFrequency (float frequency, float sampleRate) noexcept;
 
+    // The record the chain settles on for these values, made the way the audio path makes it.
+    // Allocates: for the message thread.
+    static Coefficients::Ptr designRecord (float frequency, float slope, double sampleRate);
+
     // Total number of coefficient updates so far (each is a fresh record).
     uint64_t getNumRecordsMade() const noexcept { return recordsMade_; }
 
@@ -59,6 +63,7 @@ private:
     // "active", "freq", "slope", "stage" and "output" of the tree they were looked up in.
     const juce::AudioProcessorValueTreeState* valuesOf_ = nullptr;
     std::array<std::atomic<float>*, 5> values_ {};
+    std::array<float, 5> defaults_ {};
 
     // The 2 × 64 stages, and what each sample of the current stretch of a block asks of them.
     AllPassWavefront chain_;

@@ -1,5 +1,6 @@
 #include "editor/SectionScope.h"
 
+#include "dsp/SectionControlProcessor.h"
 #include "plugin/ThisPluginAudioProcessor.h"
 #include "widgets/Palette.h"
 
@@ -59,9 +60,36 @@ void SectionScope::timerCallback()
     const auto rate = processor->getPreparedSampleRate();
     phaseScope.setSampleRate (rate);
     spectroScope.setSampleRate (rate);
-    phaseScope.setCoefficients (processor->getScopeCoefficients(), tree.getRawParameterValue ("stage")->load());
+    updatePhaseCurve (tree.getRawParameterValue ("stage")->load(), rate);
 
     spectroScope.showSpectrum = active;
+}
+
+void SectionScope::updatePhaseCurve (float stage, double rate)
+{
+    const auto blocks = processor->getNumBlocksProcessed();
+    idleTicks_ = blocks != blocksAtLastTick_ ? 0 : juce::jmin (idleTicks_ + 1, idleTicksBeforeOwnCurve);
+    blocksAtLastTick_ = blocks;
+
+    auto published = processor->getScopeCoefficients();
+    if (published != nullptr && idleTicks_ < idleTicksBeforeOwnCurve)
+    {
+        phaseScope.setCoefficients (published, stage);
+        return;
+    }
+
+    auto& tree = processor->getValueTreeState();
+    const auto frequency = tree.getRawParameterValue ("freq")->load();
+    const auto slope = tree.getRawParameterValue ("slope")->load();
+    if (ownRecord_ == nullptr || ! juce::exactlyEqual (frequency, ownFrequency_) || ! juce::exactlyEqual (slope, ownSlope_)
+        || ! juce::exactlyEqual (rate, ownRate_))
+    {
+        ownRecord_ = SectionControlProcessor::designRecord (frequency, slope, rate);
+        ownFrequency_ = frequency;
+        ownSlope_ = slope;
+        ownRate_ = rate;
+    }
+    phaseScope.setCoefficients (ownRecord_, stage);
 }
 
 } // namespace th

@@ -23,6 +23,20 @@ public:
     th::PhaseScope phaseScope;
     my::SpectroScope spectroScope;
     th::WaveScope waveScope;
+
+    // Ticks without a processed block after which the curve follows the dials instead of the
+    // record the audio path published (hosts that stop processing when idle, a standalone app
+    // before its device starts).
+    static constexpr int idleTicksBeforeOwnCurve = 3;
+
+private:
+    void updatePhaseCurve (float stage, double rate);
+
+    uint64_t blocksAtLastTick_ = 0;
+    int idleTicks_ = idleTicksBeforeOwnCurve;
+    juce::dsp::IIR::Coefficients<float>::Ptr ownRecord_;
+    float ownFrequency_ = 0.0f, ownSlope_ = -1.0f;
+    double ownRate_ = 0.0;
 };
 
 } // namespace th

@@ -48,6 +48,7 @@ void ThisPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
 
     sectionControlProcessor_.process (buffer);
     publishCoefficients();
+    blocksProcessed_.fetch_add (1, std::memory_order_relaxed);
 
     if (editorOpen_.load (std::memory_order_relaxed))
         feedAnalysis (buffer);

@@ -46,6 +46,9 @@ public:
     // The coefficient record the audio path used last, or null before the first active block.
     Coefficients::Ptr getScopeCoefficients() const;
 
+    // How many blocks have been processed so far; the displays tell from it whether audio runs.
+    uint64_t getNumBlocksProcessed() const noexcept { return blocksProcessed_.load (std::memory_order_relaxed); }
+
     // The sample rate of the last prepareToPlay (44.1 kHz before the first); the displays map
     // frequencies with it.
     double getPreparedSampleRate() const noexcept { return preparedSampleRate_.load (std::memory_order_relaxed); }
@@ -87,6 +90,7 @@ private:
     juce::TimedCallback diagnosticsTimer_ { [this] { flushDiagnostics(); } };
 
     std::atomic<double> preparedSampleRate_ { 44100.0 };
+    std::atomic<uint64_t> blocksProcessed_ { 0 };
     std::atomic<bool> editorOpen_ { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThisPluginAudioProcessor)

@@ -1,5 +1,7 @@
 #include "HostReport.h"
 
+#include "support/RenderScenario.h"
+
 #include <cmath>
 #include <iostream>
 
@@ -64,6 +66,60 @@ int printReport (const juce::String& bundlePath)
 
     std::cout << "Processed 1 s of a 1 kHz tone: output/input level "
               << juce::String (juce::Decibels::gainToDecibels (std::sqrt (outEnergy / inEnergy)), 2) << " dB\n";
+    return 0;
+}
+
+int renderScenario (const juce::String& bundlePath, const juce::File& output)
+{
+    juce::PluginDescription d;
+    juce::String error;
+    auto plugin = loadPlugin (bundlePath, scenario::sampleRate, scenario::blockSize, d, error);
+    if (plugin == nullptr)
+    {
+        std::cerr << "Could not load " << bundlePath << ": " << error << "\n";
+        return 1;
+    }
+
+    plugin->setPlayConfigDetails (scenario::numChannels, scenario::numChannels, scenario::sampleRate, scenario::blockSize);
+    plugin->prepareToPlay (scenario::sampleRate, scenario::blockSize);
+
+    const auto params = plugin->getParameters();
+    juce::AudioBuffer<float> rendered (scenario::numChannels, scenario::numFrames);
+    juce::AudioBuffer<float> block (scenario::numChannels, scenario::blockSize);
+    juce::MidiBuffer midi;
+
+    for (int b = 0; b < scenario::numBlocks; ++b)
+    {
+        for (const auto& change : scenario::changes)
+            if (change.block == b)
+            {
+                auto* param = params[change.parameter];
+                param->setValueNotifyingHost (param->getValueForText (change.text));
+            }
+
+        for (int c = 0; c < scenario::numChannels; ++c)
+            for (int i = 0; i < scenario::blockSize; ++i)
+                block.setSample (c, i, scenario::input (c, b * scenario::blockSize + i));
+
+        plugin->processBlock (block, midi);
+
+        for (int c = 0; c < scenario::numChannels; ++c)
+            rendered.copyFrom (c, b * scenario::blockSize, block, c, 0, scenario::blockSize);
+    }
+    plugin->releaseResources();
+
+    output.deleteFile();
+    juce::FileOutputStream stream (output);
+    for (int c = 0; c < scenario::numChannels; ++c)
+        stream.write (rendered.getReadPointer (c), sizeof (float) * (size_t) scenario::numFrames);
+    stream.flush();
+
+    if (stream.getStatus().failed())
+    {
+        std::cerr << "Could not write " << output.getFullPathName() << "\n";
+        return 1;
+    }
+    std::cout << "Rendered " << scenario::numFrames << " frames to " << output.getFullPathName() << "\n";
     return 0;
 }
 

@@ -13,4 +13,8 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& bundl
 // What a host sees of the plug-in, printed for a person; returns a process exit code.
 int printReport (const juce::String& bundlePath);
 
+// Renders the shared scenario through the VST3 and writes it to `output` as raw native floats,
+// one channel after the other: the reference the other formats are compared with.
+int renderScenario (const juce::String& bundlePath, const juce::File& output);
+
 } // namespace host

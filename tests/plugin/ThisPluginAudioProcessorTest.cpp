@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -53,6 +54,35 @@ TEST (Processor, SurplusOutputChannelsAreCleared)
 
     EXPECT_EQ (buffer.getSample (0, 10), 0.5f);
     EXPECT_EQ (buffer.findMinMax (1, 0, 64), juce::Range<float> (0.0f, 0.0f));
+}
+
+// Hosts of every format pass normalised values through unchecked: far outside 0..1, infinite, NaN.
+TEST (Processor, HostValuesOutsideTheRangeOrNotANumberGiveCleanAudio)
+{
+    ThisPluginAudioProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    juce::Random random (7);
+    juce::MidiBuffer midi;
+
+    const float values[] { 2.0f, -1.0f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN() };
+    for (const auto value : values)
+    {
+        for (auto* parameter : p.getParameters())
+            parameter->setValueNotifyingHost (value);
+
+        for (int block = 0; block < 8; ++block)
+        {
+            juce::AudioBuffer<float> buffer (2, 256);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                    buffer.setSample (c, i, random.nextFloat() - 0.5f);
+            p.processBlock (buffer, midi);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                    ASSERT_TRUE (std::isfinite (buffer.getSample (c, i))) << "value " << value << " block " << block;
+        }
+    }
 }
 
 TEST (Processor, PublishesTheRecordOnlyOnceTheChainHasOne)

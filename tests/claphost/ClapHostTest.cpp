@@ -1,0 +1,337 @@
+#include "ClapPlugin.h"
+
+#include "support/AllocationCounter.h"
+#include "support/RenderScenario.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <limits>
+
+namespace
+{
+
+using claphost::EventList;
+using claphost::Library;
+using claphost::Plugin;
+
+const Library& library()
+{
+    static Library lib (VEERLINE_CLAP_FILE);
+    return lib;
+}
+
+std::unique_ptr<Plugin> create()
+{
+    auto plugin = std::make_unique<Plugin> (library(), VEERLINE_CLAP_ID);
+    return plugin->isValid() ? std::move (plugin) : nullptr;
+}
+
+struct Stereo
+{
+    explicit Stereo (int frames) : left ((size_t) frames), right ((size_t) frames) {}
+    std::vector<float> left, right;
+    float* channels[2] { left.data(), right.data() };
+};
+
+Stereo scenarioInput (int firstFrame, int frames)
+{
+    Stereo s (frames);
+    for (int i = 0; i < frames; ++i)
+    {
+        s.left[(size_t) i] = scenario::input (0, firstFrame + i);
+        s.right[(size_t) i] = scenario::input (1, firstFrame + i);
+    }
+    return s;
+}
+
+::testing::AssertionResult clean (const Stereo& s)
+{
+    for (const auto* channel : { &s.left, &s.right })
+        for (size_t i = 0; i < channel->size(); ++i)
+            if (! std::isfinite ((*channel)[i]) || std::fpclassify ((*channel)[i]) == FP_SUBNORMAL)
+                return ::testing::AssertionFailure() << "sample " << (*channel)[i] << " at " << i;
+    return ::testing::AssertionSuccess();
+}
+
+std::string valueToText (const Plugin& p, clap_id id, double value)
+{
+    char text[256] {};
+    const auto* params = p.extension<clap_plugin_params> (CLAP_EXT_PARAMS);
+    return params->value_to_text (p.get(), id, value, text, sizeof (text)) ? std::string (text) : "<refused>";
+}
+
+double textToValue (const Plugin& p, clap_id id, const char* text)
+{
+    double value = -1.0;
+    const auto* params = p.extension<clap_plugin_params> (CLAP_EXT_PARAMS);
+    return params->text_to_value (p.get(), id, text, &value) ? value : std::nan ("");
+}
+
+TEST (ClapHost, DescriptorAndPortsAsHostsSeeThem)
+{
+    ASSERT_TRUE (library().isValid()) << library().error();
+    const auto* factory = library().factory();
+    ASSERT_EQ (factory->get_plugin_count (factory), 1u);
+    const auto* d = factory->get_plugin_descriptor (factory, 0);
+    ASSERT_NE (d, nullptr);
+    EXPECT_TRUE (clap_version_is_compatible (d->clap_version));
+    EXPECT_STREQ (d->id, VEERLINE_CLAP_ID);
+    EXPECT_STREQ (d->name, "qrv Veerline");
+    EXPECT_STREQ (d->vendor, "Quorvel");
+    EXPECT_STREQ (d->version, "1.0.1");
+    EXPECT_EQ (std::string (d->url).rfind ("http", 0), 0u) << d->url;
+
+    std::vector<std::string> features;
+    for (auto* f = d->features; f != nullptr && *f != nullptr; ++f)
+        features.emplace_back (*f);
+    for (const char* wanted : { CLAP_PLUGIN_FEATURE_AUDIO_EFFECT, CLAP_PLUGIN_FEATURE_STEREO })
+        EXPECT_NE (std::find (features.begin(), features.end(), wanted), features.end()) << wanted;
+    EXPECT_EQ (std::find (features.begin(), features.end(), CLAP_PLUGIN_FEATURE_INSTRUMENT), features.end());
+
+    auto plugin = create();
+    ASSERT_NE (plugin, nullptr);
+    const auto* ports = plugin->extension<clap_plugin_audio_ports> (CLAP_EXT_AUDIO_PORTS);
+    ASSERT_NE (ports, nullptr);
+    for (const bool isInput : { true, false })
+    {
+        ASSERT_EQ (ports->count (plugin->get(), isInput), 1u) << isInput;
+        clap_audio_port_info info {};
+        ASSERT_TRUE (ports->get (plugin->get(), 0, isInput, &info));
+        EXPECT_EQ (info.channel_count, 2u);
+        EXPECT_STREQ (info.port_type, CLAP_PORT_STEREO);
+        EXPECT_TRUE (info.flags & CLAP_AUDIO_PORT_IS_MAIN);
+    }
+    const auto* latency = plugin->extension<clap_plugin_latency> (CLAP_EXT_LATENCY);
+    if (latency != nullptr)
+    {
+        ASSERT_TRUE (plugin->activate (48000.0, 512));
+        EXPECT_EQ (latency->get (plugin->get()), 0u);
+    }
+}
+
+TEST (ClapHost, FiveParametersWithRangesDefaultsAndTexts)
+{
+    auto plugin = create();
+    ASSERT_NE (plugin, nullptr);
+    const auto params = plugin->parameters();
+    ASSERT_EQ (params.size(), 5u);
+
+    struct Expected
+    {
+        const char* name;
+        const char* defaultText;
+        bool stepped;
+    };
+    const Expected expected[] { { "Active", "On", true }, { "Stage", "32.0", false }, { "Freq", "1.00k Hz", false },
+                                { "Slope", "0.00", false }, { "Output", "0.00 dB", false } };
+    for (size_t i = 0; i < 5; ++i)
+    {
+        const auto& p = params[i];
+        EXPECT_STREQ (p.name, expected[i].name);
+        EXPECT_EQ (p.min_value, 0.0) << p.name;
+        EXPECT_EQ (p.max_value, 1.0) << p.name;
+        EXPECT_EQ ((p.flags & CLAP_PARAM_IS_STEPPED) != 0, expected[i].stepped) << p.name;
+        EXPECT_TRUE (p.flags & CLAP_PARAM_IS_AUTOMATABLE) << p.name;
+        EXPECT_EQ (valueToText (*plugin, p.id, p.default_value), expected[i].defaultText) << p.name;
+
+        // The current value before anything is set is the default.
+        double value = -1.0;
+        ASSERT_TRUE (plugin->extension<clap_plugin_params> (CLAP_EXT_PARAMS)->get_value (plugin->get(), p.id, &value));
+        EXPECT_EQ (value, p.default_value) << p.name;
+
+        // Text to value and back, as a host's text entry does.
+        for (const double v : { 0.0, 0.3, 1.0 })
+        {
+            const auto text = valueToText (*plugin, p.id, v);
+            EXPECT_EQ (valueToText (*plugin, p.id, textToValue (*plugin, p.id, text.c_str())), text) << p.name;
+        }
+    }
+    EXPECT_EQ (valueToText (*plugin, params[2].id, 0.5), "632 Hz");
+    EXPECT_EQ (valueToText (*plugin, params[0].id, 0.0), "Off");
+    EXPECT_EQ (textToValue (*plugin, params[0].id, "Off"), 0.0);
+    EXPECT_EQ (valueToText (*plugin, params[2].id, textToValue (*plugin, params[2].id, "2.00k")), "2.00k Hz");
+}
+
+// Same processor, same values, same input: the CLAP must render exactly what the VST3 rendered.
+TEST (ClapHost, RendersBitForBitWhatTheVst3Renders)
+{
+    std::ifstream file (VEERLINE_VST3_REFERENCE, std::ios::binary);
+    ASSERT_TRUE (file.good()) << "no reference at " << VEERLINE_VST3_REFERENCE;
+    std::vector<float> reference ((size_t) (scenario::numChannels * scenario::numFrames));
+    file.read (reinterpret_cast<char*> (reference.data()), (std::streamsize) (reference.size() * sizeof (float)));
+    ASSERT_EQ ((size_t) file.gcount(), reference.size() * sizeof (float));
+
+    auto plugin = create();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->activate (scenario::sampleRate, scenario::blockSize));
+    const auto params = plugin->parameters();
+    ASSERT_EQ (params.size(), 5u);
+
+    std::vector<float> rendered (reference.size());
+    EventList events;
+    for (int b = 0; b < scenario::numBlocks; ++b)
+    {
+        events.clear();
+        for (const auto& change : scenario::changes)
+            if (change.block == b)
+            {
+                const auto& p = params[(size_t) change.parameter];
+                events.addParameter (p.id, textToValue (*plugin, p.id, change.text), 0, p.cookie);
+            }
+
+        auto block = scenarioInput (b * scenario::blockSize, scenario::blockSize);
+        ASSERT_NE (plugin->process (block.channels, block.channels, scenario::blockSize, events), CLAP_PROCESS_ERROR);
+        std::copy (block.left.begin(), block.left.end(), rendered.begin() + b * scenario::blockSize);
+        std::copy (block.right.begin(), block.right.end(), rendered.begin() + scenario::numFrames + b * scenario::blockSize);
+    }
+
+    size_t differing = 0, first = rendered.size();
+    for (size_t i = 0; i < rendered.size(); ++i)
+        if (std::memcmp (&rendered[i], &reference[i], sizeof (float)) != 0)
+        {
+            ++differing;
+            first = std::min (first, i);
+        }
+    EXPECT_EQ (differing, 0u) << "first at " << first;
+    EXPECT_NE (rendered[(size_t) scenario::numFrames / 2], scenario::input (0, scenario::numFrames / 2));
+}
+
+TEST (ClapHost, StateRoundTripIsByteIdentical)
+{
+    auto a = create(), b = create();
+    ASSERT_NE (a, nullptr);
+    ASSERT_NE (b, nullptr);
+    ASSERT_TRUE (a->activate (48000.0, 256));
+    ASSERT_TRUE (b->activate (48000.0, 256));
+    const auto params = a->parameters();
+
+    EventList events;
+    events.addParameter (params[1].id, 0.2, 0, params[1].cookie);
+    events.addParameter (params[2].id, 0.8, 0, params[2].cookie);
+    events.addParameter (params[4].id, 0.1, 0, params[4].cookie);
+    auto warmUp = scenarioInput (0, 64);
+    a->process (warmUp.channels, warmUp.channels, 64, events);
+
+    const auto saved = a->saveState();
+    ASSERT_FALSE (saved.empty());
+    ASSERT_TRUE (b->loadState (saved));
+    EXPECT_EQ (b->saveState(), saved);
+
+    double value = -1.0;
+    ASSERT_TRUE (b->extension<clap_plugin_params> (CLAP_EXT_PARAMS)->get_value (b->get(), params[2].id, &value));
+    EXPECT_NEAR (value, 0.8, 1e-6);
+
+    // The restored instance sounds like a fresh one given the same values by events (cookies are
+    // each instance's own).
+    auto c = create();
+    ASSERT_NE (c, nullptr);
+    ASSERT_TRUE (c->activate (48000.0, 256));
+    const auto paramsOfC = c->parameters();
+    EventList eventsForC, none;
+    for (const size_t i : { 1u, 2u, 4u })
+        eventsForC.addParameter (paramsOfC[i].id, i == 1 ? 0.2 : i == 2 ? 0.8 : 0.1, 0, paramsOfC[i].cookie);
+    auto inB = scenarioInput (500, 256), inC = scenarioInput (500, 256);
+    b->process (inB.channels, inB.channels, 256, none);
+    c->process (inC.channels, inC.channels, 256, eventsForC);
+    EXPECT_EQ (inB.left, inC.left);
+    EXPECT_EQ (inB.right, inC.right);
+}
+
+TEST (ClapHost, SurvivesWhatHostsSend)
+{
+    auto plugin = create();
+    ASSERT_NE (plugin, nullptr);
+    const auto params = plugin->parameters();
+    EventList none;
+
+    // Each common rate on one instance re-activated, a zero-length block, then a block larger than
+    // announced: no allocation, and the sound of a fresh instance given the same audio in announced pieces.
+    const double rates[] { 44100.0, 48000.0, 96000.0 };
+    for (const auto rate : rates)
+    {
+        constexpr int maxFrames = 128, frames = maxFrames * 3 + 5;
+        auto pieces = create();
+        ASSERT_TRUE (plugin->activate (rate, maxFrames)) << rate;
+        ASSERT_TRUE (pieces->activate (rate, maxFrames)) << rate;
+
+        Stereo empty (1);
+        plugin->process (empty.channels, empty.channels, 0, none);
+
+        auto whole = scenarioInput (0, frames), split = scenarioInput (0, frames);
+        const auto allocations = test::countAllocations ([&] { plugin->process (whole.channels, whole.channels, frames, none); });
+        if (allocations >= 0)
+        {
+            EXPECT_EQ (allocations, 0) << rate;
+        }
+        for (int offset = 0; offset < frames; offset += maxFrames)
+        {
+            float* channels[2] { split.left.data() + offset, split.right.data() + offset };
+            pieces->process (channels, channels, (uint32_t) std::min (maxFrames, frames - offset), none);
+        }
+        EXPECT_TRUE (clean (whole)) << rate;
+
+        // The first instance has run before; only a fresh one is compared sample for sample.
+        if (&rate == &rates[0])
+        {
+            EXPECT_EQ (whole.left, split.left);
+            EXPECT_EQ (whole.right, split.right);
+        }
+    }
+
+    // Values outside 0..1 and non-finite values, with a sample offset inside the block.
+    const double values[] { 5.0, -3.0, 1.0e300, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN() };
+    for (const auto v : values)
+    {
+        EventList events;
+        for (const auto& p : params)
+            events.addParameter (p.id, v, 17, p.cookie);
+        auto block = scenarioInput (0, 128);
+        const auto allocations = test::countAllocations ([&] { plugin->process (block.channels, block.channels, 128, events); });
+        if (allocations >= 0)
+        {
+            EXPECT_EQ (allocations, 0) << v;
+        }
+        EXPECT_TRUE (clean (block)) << v;
+    }
+}
+
+TEST (ClapHost, GarbageOrTruncatedStateLeavesAWorkingPlugin)
+{
+    auto source = create();
+    ASSERT_NE (source, nullptr);
+    const auto saved = source->saveState();
+    ASSERT_GT (saved.size(), 16u);
+
+    const std::vector<std::vector<uint8_t>> damaged {
+        std::vector<uint8_t> (saved.begin(), saved.begin() + (long) saved.size() / 2),
+        std::vector<uint8_t> (saved.begin(), saved.begin() + 3),
+        {},
+        std::vector<uint8_t> (saved.size(), 0xff),
+        std::vector<uint8_t> { 'n', 'o', 't', ' ', 'a', ' ', 's', 't', 'a', 't', 'e' },
+    };
+    for (size_t i = 0; i < damaged.size(); ++i)
+    {
+        auto plugin = create();
+        ASSERT_NE (plugin, nullptr);
+        plugin->loadState (damaged[i]);
+        ASSERT_TRUE (plugin->activate (48000.0, 256));
+        EventList none;
+        for (int b = 0; b < 8; ++b)
+        {
+            auto block = scenarioInput (b * 256, 256);
+            plugin->process (block.channels, block.channels, 256, none);
+            ASSERT_TRUE (clean (block)) << "case " << i;
+        }
+
+        // What it saves now loads back to the same bytes.
+        const auto again = plugin->saveState();
+        auto reloaded = create();
+        ASSERT_TRUE (reloaded->loadState (again)) << "case " << i;
+        EXPECT_EQ (reloaded->saveState(), again) << "case " << i;
+    }
+}
+
+} // namespace

@@ -1,0 +1,295 @@
+#include "support/AllocationCounter.h"
+#include "Lv2Plugin.h"
+#include "Lv2Report.h"
+
+#include "support/RenderScenario.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <regex>
+
+namespace
+{
+
+using lv2host::Plugin;
+using lv2host::World;
+
+const std::string pluginUri = VEERLINE_LV2_URI;
+
+std::string parameterUri (int index)
+{
+    return pluginUri + ":" + scenario::parameterIds[index];
+}
+
+World& world()
+{
+    static World w (VEERLINE_LV2_BUNDLE);
+    return w;
+}
+
+std::unique_ptr<Plugin> load (double rate = scenario::sampleRate, int maxBlock = scenario::blockSize)
+{
+    auto plugin = std::make_unique<Plugin> (world(), world().find (pluginUri.c_str()), rate, maxBlock);
+    return plugin->isValid() ? std::move (plugin) : nullptr;
+}
+
+// Stereo audio in planar buffers.
+struct Stereo
+{
+    explicit Stereo (int frames) : left ((size_t) frames), right ((size_t) frames) {}
+    std::vector<float> left, right;
+    float* channels[2] { left.data(), right.data() };
+    int frames() const { return (int) left.size(); }
+};
+
+Stereo scenarioInput (int firstFrame, int frames)
+{
+    Stereo s (frames);
+    for (int i = 0; i < frames; ++i)
+    {
+        s.left[(size_t) i] = scenario::input (0, firstFrame + i);
+        s.right[(size_t) i] = scenario::input (1, firstFrame + i);
+    }
+    return s;
+}
+
+::testing::AssertionResult clean (const Stereo& s)
+{
+    for (const auto* channel : { &s.left, &s.right })
+        for (size_t i = 0; i < channel->size(); ++i)
+            if (! std::isfinite ((*channel)[i]) || std::fpclassify ((*channel)[i]) == FP_SUBNORMAL)
+                return ::testing::AssertionFailure() << "sample " << (*channel)[i] << " at " << i;
+    return ::testing::AssertionSuccess();
+}
+
+// The whole scenario through the LV2, in place, as hosts that reuse one buffer do.
+std::vector<float> renderScenario (Plugin& plugin)
+{
+    std::vector<float> rendered ((size_t) (scenario::numChannels * scenario::numFrames));
+    for (int b = 0; b < scenario::numBlocks; ++b)
+    {
+        for (const auto& change : scenario::changes)
+            if (change.block == b)
+                plugin.setParameter (parameterUri (change.parameter).c_str(), change.plain);
+
+        auto block = scenarioInput (b * scenario::blockSize, scenario::blockSize);
+        plugin.run (block.channels, block.channels, scenario::blockSize);
+        std::copy (block.left.begin(), block.left.end(), rendered.begin() + b * scenario::blockSize);
+        std::copy (block.right.begin(), block.right.end(), rendered.begin() + scenario::numFrames + b * scenario::blockSize);
+    }
+    return rendered;
+}
+
+std::string stateString (const std::string& turtle)
+{
+    std::smatch m;
+    return std::regex_search (turtle, m, std::regex (":StateString> \"([^\"]*)\"")) ? m[1].str() : std::string();
+}
+
+TEST (Lv2Host, DescribesItselfAsTheVst3Does)
+{
+    const auto report = lv2host::describe (world(), pluginUri.c_str());
+    ASSERT_TRUE (report.found);
+    EXPECT_EQ (report.name, "qrv Veerline");
+    EXPECT_EQ (report.vendor, "Quorvel");
+    EXPECT_EQ (report.version, "1.0.1");
+    EXPECT_EQ (report.homepage.rfind ("http", 0), 0u) << report.homepage;
+    EXPECT_EQ (report.email.rfind ("mailto:", 0), 0u) << report.email;
+    EXPECT_EQ (report.audioInputs, 2);
+    EXPECT_EQ (report.audioOutputs, 2);
+
+    struct Expected
+    {
+        const char* label;
+        float min, max, def;
+    };
+    const Expected expected[] { { "Active", 0.0f, 1.0f, 1.0f },   { "Stage", 0.0f, 64.0f, 32.0f },
+                                { "Freq", 20.0f, 20000.0f, 1000.0f }, { "Slope", 0.0f, 1.0f, 0.0f },
+                                { "Output", -12.0f, 12.0f, 0.0f } };
+    ASSERT_EQ (report.parameters.size(), 5u);
+    for (int i = 0; i < 5; ++i)
+    {
+        const auto& p = report.parameters[(size_t) i];
+        EXPECT_EQ (p.uri, parameterUri (i));
+        EXPECT_EQ (p.label, expected[i].label);
+        EXPECT_EQ (p.min, expected[i].min) << p.label;
+        EXPECT_EQ (p.max, expected[i].max) << p.label;
+        EXPECT_EQ (p.def, expected[i].def) << p.label;
+    }
+}
+
+// Same processor, same values, same input: the LV2 must render exactly what the VST3 rendered.
+TEST (Lv2Host, RendersBitForBitWhatTheVst3Renders)
+{
+    std::ifstream file (VEERLINE_VST3_REFERENCE, std::ios::binary);
+    ASSERT_TRUE (file.good()) << "no reference at " << VEERLINE_VST3_REFERENCE;
+    std::vector<float> reference ((size_t) (scenario::numChannels * scenario::numFrames));
+    file.read (reinterpret_cast<char*> (reference.data()), (std::streamsize) (reference.size() * sizeof (float)));
+    ASSERT_EQ ((size_t) file.gcount(), reference.size() * sizeof (float));
+
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    const auto rendered = renderScenario (*plugin);
+
+    size_t differing = 0, first = rendered.size();
+    for (size_t i = 0; i < rendered.size(); ++i)
+        if (std::memcmp (&rendered[i], &reference[i], sizeof (float)) != 0)
+        {
+            ++differing;
+            first = std::min (first, i);
+        }
+    EXPECT_EQ (differing, 0u) << "first at " << first << ": " << rendered[std::min (first, rendered.size() - 1)]
+                              << " vs " << reference[std::min (first, rendered.size() - 1)];
+
+    // The scenario ends bypassed, so the last block is the input itself; the middle is not.
+    EXPECT_EQ (rendered[(size_t) scenario::numFrames - 1], scenario::input (0, scenario::numFrames - 1));
+    EXPECT_NE (rendered[(size_t) scenario::numFrames / 2], scenario::input (0, scenario::numFrames / 2));
+}
+
+TEST (Lv2Host, StateRoundTripThroughLilv)
+{
+    auto a = load();
+    ASSERT_NE (a, nullptr);
+    a->setParameter (parameterUri (1).c_str(), 12.5f);
+    a->setParameter (parameterUri (2).c_str(), 3000.0f);
+    a->setParameter (parameterUri (4).c_str(), -3.0f);
+    auto warmUp = scenarioInput (0, 64);
+    a->run (warmUp.channels, warmUp.channels, 64);
+
+    const auto saved = a->saveState();
+    const auto savedBlob = stateString (saved);
+    ASSERT_FALSE (savedBlob.empty()) << saved;
+
+    auto b = load();
+    ASSERT_NE (b, nullptr);
+    ASSERT_TRUE (b->restoreState (saved));
+    EXPECT_EQ (stateString (b->saveState()), savedBlob);
+
+    // The restored instance reports the values to the host and sounds like a fresh one given the
+    // same values by messages.
+    auto c = load();
+    ASSERT_NE (c, nullptr);
+    c->setParameter (parameterUri (1).c_str(), 12.5f);
+    c->setParameter (parameterUri (2).c_str(), 3000.0f);
+    c->setParameter (parameterUri (4).c_str(), -3.0f);
+    auto inB = scenarioInput (1000, 256), inC = scenarioInput (1000, 256);
+    b->run (inB.channels, inB.channels, 256);
+    c->run (inC.channels, inC.channels, 256);
+    EXPECT_NEAR (b->reportedValue (parameterUri (2).c_str()), 3000.0f, 0.01f);
+    EXPECT_NEAR (b->reportedValue (parameterUri (1).c_str()), 12.5f, 1e-4f);
+    EXPECT_NEAR (b->reportedValue (parameterUri (4).c_str()), -3.0f, 1e-4f);
+    EXPECT_EQ (inB.left, inC.left);
+    EXPECT_EQ (inB.right, inC.right);
+}
+
+// A host that runs more frames than the maxBlockLength it announced: the plug-in must neither
+// allocate on the audio thread nor sound different from the same audio in announced blocks.
+TEST (Lv2Host, OversizedRunsSoundTheSameWithoutAllocating)
+{
+    constexpr int maxBlock = 128, frames = maxBlock * 4 + 37;
+    auto big = load (scenario::sampleRate, maxBlock), small = load (scenario::sampleRate, maxBlock);
+    ASSERT_NE (big, nullptr);
+    ASSERT_NE (small, nullptr);
+
+    // One announced block first, so anything set up lazily on the first run is out of the way.
+    for (auto* p : { big.get(), small.get() })
+    {
+        p->setParameter (parameterUri (1).c_str(), 48.0f);
+        auto first = scenarioInput (0, maxBlock);
+        p->run (first.channels, first.channels, maxBlock);
+    }
+
+    auto whole = scenarioInput (maxBlock, frames);
+    const auto allocations = test::countAllocations ([&] { big->run (whole.channels, whole.channels, frames); });
+    if (allocations >= 0)
+    {
+        EXPECT_EQ (allocations, 0);
+    }
+
+    auto pieces = scenarioInput (maxBlock, frames);
+    for (int offset = 0; offset < frames; offset += maxBlock)
+    {
+        const auto n = std::min (maxBlock, frames - offset);
+        float* channels[2] { pieces.left.data() + offset, pieces.right.data() + offset };
+        small->run (channels, channels, n);
+    }
+    EXPECT_TRUE (clean (whole));
+    EXPECT_EQ (whole.left, pieces.left);
+    EXPECT_EQ (whole.right, pieces.right);
+}
+
+TEST (Lv2Host, SurvivesWhatHostsSend)
+{
+    // Zero-length runs, values far outside the ranges, and non-finite values.
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    Stereo empty (1);
+    plugin->run (empty.channels, empty.channels, 0);
+
+    const float values[] { 1.0e9f, -1.0e9f, std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() };
+    for (const auto v : values)
+    {
+        for (int p = 0; p < scenario::numParameters; ++p)
+            plugin->setParameter (parameterUri (p).c_str(), v);
+        auto block = scenarioInput (0, scenario::blockSize);
+        plugin->run (block.channels, block.channels, scenario::blockSize);
+        EXPECT_TRUE (clean (block)) << "value " << v;
+    }
+
+    // Other rates (in LV2 a new rate is a new instance).
+    for (const double rate : { 44100.0, 96000.0, 192000.0 })
+    {
+        auto other = load (rate, 512);
+        ASSERT_NE (other, nullptr) << rate;
+        for (int b = 0; b < 20; ++b)
+        {
+            auto block = scenarioInput (b * 512, 512);
+            other->run (block.channels, block.channels, 512);
+            ASSERT_TRUE (clean (block)) << rate;
+        }
+    }
+}
+
+TEST (Lv2Host, GarbageOrTruncatedStateLeavesAWorkingPlugin)
+{
+    auto source = load();
+    ASSERT_NE (source, nullptr);
+    source->setParameter (parameterUri (2).c_str(), 4000.0f);
+    auto warmUp = scenarioInput (0, 64);
+    source->run (warmUp.channels, warmUp.channels, 64);
+    const auto saved = source->saveState();
+    const auto blob = stateString (saved);
+    ASSERT_GT (blob.size(), 16u);
+
+    const std::string damaged[] { blob.substr (0, blob.size() / 2), blob.substr (0, 7), "!!not base64 at all!!", "",
+                                  std::string (blob.size(), 'A') };
+    for (const auto& replacement : damaged)
+    {
+        auto turtle = saved;
+        turtle.replace (turtle.find (blob), blob.size(), replacement);
+
+        auto plugin = load();
+        ASSERT_NE (plugin, nullptr);
+        plugin->restoreState (turtle);
+        for (int b = 0; b < 8; ++b)
+        {
+            auto block = scenarioInput (b * scenario::blockSize, scenario::blockSize);
+            plugin->run (block.channels, block.channels, scenario::blockSize);
+            ASSERT_TRUE (clean (block)) << replacement;
+        }
+
+        // It still saves a state a host can load again.
+        const auto again = plugin->saveState();
+        auto reloaded = load();
+        ASSERT_NE (reloaded, nullptr);
+        EXPECT_TRUE (reloaded->restoreState (again)) << replacement;
+        EXPECT_EQ (stateString (reloaded->saveState()), stateString (again)) << replacement;
+    }
+}
+
+} // namespace

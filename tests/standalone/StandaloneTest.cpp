@@ -1,0 +1,260 @@
+// The standalone app as a user starts it: a real process on a display (Xvfb in the tests), with no
+// audio hardware, asked to quit the way a window manager asks. Linux only (X11).
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <signal.h>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* title = "qrv Veerline";
+
+// What JUCE's standalone window puts around the editor: its own title bar, the notice that the
+// input is muted (shown until the user unmutes it) and the resizable window's border.
+constexpr int editorWidth = 400, editorHeight = 343;
+constexpr int titleBarHeight = 26, mutedInputNoticeHeight = 30, border = 4;
+
+struct Window
+{
+    ::Window id;
+    int width, height;
+};
+
+// The window's title as window managers read it: _NET_WM_NAME (UTF-8), else WM_NAME of any type.
+std::string nameOf (Display* display, ::Window window)
+{
+    for (const char* property : { "_NET_WM_NAME", "WM_NAME" })
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        const auto status = XGetWindowProperty (display, window, XInternAtom (display, property, False), 0, 1024, False,
+                                                AnyPropertyType, &type, &format, &count, &remaining, &data);
+        std::string name;
+        if (status == Success && data != nullptr && format == 8)
+            name.assign (reinterpret_cast<const char*> (data), count);
+        if (data != nullptr)
+            XFree (data);
+        if (! name.empty())
+            return name;
+    }
+    return {};
+}
+
+std::optional<Window> findWindow (Display* display)
+{
+    ::Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
+        return std::nullopt;
+
+    std::optional<Window> found;
+    for (unsigned int i = 0; i < count && ! found; ++i)
+    {
+        XWindowAttributes attributes;
+        if (nameOf (display, children[i]) == title && XGetWindowAttributes (display, children[i], &attributes) != 0
+            && attributes.map_state == IsViewable)
+            found = Window { children[i], attributes.width, attributes.height };
+    }
+    if (children != nullptr)
+        XFree (children);
+    return found;
+}
+
+void askToClose (Display* display, ::Window window)
+{
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) XInternAtom (display, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent (display, window, False, NoEventMask, &event);
+    XFlush (display);
+}
+
+std::string read (const fs::path& file)
+{
+    std::ifstream in (file);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// One run of the app with its own home folder; kills it if a check fails before it quits.
+class Run
+{
+public:
+    explicit Run (const fs::path& home)
+    {
+        const auto homeVar = "HOME=" + home.string();
+        const auto configVar = "XDG_CONFIG_HOME=" + (home / ".config").string();
+        std::vector<std::string> env { homeVar, configVar };
+        for (auto** e = environ; *e != nullptr; ++e)
+            if (std::string (*e).rfind ("HOME=", 0) != 0 && std::string (*e).rfind ("XDG_CONFIG_HOME=", 0) != 0)
+                env.emplace_back (*e);
+        std::vector<char*> envp;
+        for (auto& e : env)
+            envp.push_back (e.data());
+        envp.push_back (nullptr);
+
+        std::string app = VEERLINE_STANDALONE_APP;
+        char* argv[] { app.data(), nullptr };
+        if (posix_spawn (&pid_, app.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+            pid_ = -1;
+    }
+
+    ~Run()
+    {
+        if (pid_ > 0)
+        {
+            kill (pid_, SIGKILL);
+            waitpid (pid_, nullptr, 0);
+        }
+    }
+
+    bool started() const { return pid_ > 0; }
+
+    bool stillRunning()
+    {
+        int status = 0;
+        if (pid_ <= 0 || waitpid (pid_, &status, WNOHANG) == 0)
+            return pid_ > 0;
+        exitStatus_ = status;
+        pid_ = -1;
+        return false;
+    }
+
+    // The wait status once it has ended within `timeout`.
+    std::optional<int> waitForExit (std::chrono::milliseconds timeout)
+    {
+        for (auto waited = 0ms; waited < timeout; waited += 50ms)
+        {
+            if (! stillRunning())
+                return exitStatus_;
+            std::this_thread::sleep_for (50ms);
+        }
+        return std::nullopt;
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> exitStatus_;
+};
+
+struct XConnection
+{
+    Display* display = XOpenDisplay (nullptr);
+    ~XConnection()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+};
+
+std::optional<Window> waitForWindow (Display* display, Run& run, std::chrono::milliseconds timeout)
+{
+    for (auto waited = 0ms; waited < timeout && run.stillRunning(); waited += 100ms)
+    {
+        if (auto w = findWindow (display))
+            return w;
+        std::this_thread::sleep_for (100ms);
+    }
+    return std::nullopt;
+}
+
+// Starts the app, checks its window, lets it run a moment and asks it to quit.
+void runOnce (const fs::path& home, Display* display)
+{
+    Run run (home);
+    ASSERT_TRUE (run.started());
+
+    ASSERT_TRUE (waitForWindow (display, run, 30s).has_value())
+        << "no window titled '" << title << "' appeared (app running: " << run.stillRunning() << ")";
+
+    // The window settles (JUCE may replace it once the editor is in), and the app must keep running
+    // without an audio device.
+    std::this_thread::sleep_for (1500ms);
+    ASSERT_TRUE (run.stillRunning()) << "the app ended by itself without an audio device";
+    const auto window = findWindow (display);
+    ASSERT_TRUE (window.has_value());
+    EXPECT_EQ (window->width, editorWidth + 2 * border) << window->width << " x " << window->height;
+    EXPECT_EQ (window->height, editorHeight + 2 * border + titleBarHeight + mutedInputNoticeHeight)
+        << window->width << " x " << window->height;
+
+    askToClose (display, window->id);
+    const auto status = run.waitForExit (15s);
+    ASSERT_TRUE (status.has_value()) << "the app did not quit within 15 s of being asked";
+    EXPECT_TRUE (WIFEXITED (*status)) << "ended by signal " << (WIFSIGNALED (*status) ? WTERMSIG (*status) : 0);
+    EXPECT_EQ (WEXITSTATUS (*status), 0);
+}
+
+TEST (Standalone, OpensTheEditorWithoutAudioQuitsCleanlyAndKeepsTheSettings)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display";
+    XConnection x;
+    ASSERT_NE (x.display, nullptr);
+
+    // On a desktop the window manager has made these atoms long before any app starts; JUCE only
+    // looks them up (it never creates them), so a bare test display needs them made first.
+    XInternAtom (x.display, "WM_PROTOCOLS", False);
+    XInternAtom (x.display, "WM_DELETE_WINDOW", False);
+    XSync (x.display, False);
+
+    const auto home = fs::temp_directory_path() / ("veerline-standalone-" + std::to_string (getpid()));
+    fs::remove_all (home);
+    fs::create_directories (home / ".config");
+    const auto settings = home / ".config" / "qrv Veerline.settings";
+
+    // A user's audio set-up for an interface that is not plugged in today: it must survive the run.
+    {
+        std::ofstream out (settings);
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+               "  <VALUE name=\"audioSetup\">\n"
+               "    <DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"Studio Interface\" "
+               "audioInputDeviceName=\"Studio Interface\" audioDeviceRate=\"48000.0\"/>\n"
+               "  </VALUE>\n</PROPERTIES>\n";
+    }
+
+    runOnce (home, x.display);
+    const auto afterFirst = read (settings);
+    EXPECT_NE (afterFirst.find ("Studio Interface"), std::string::npos) << afterFirst;
+    EXPECT_NE (afterFirst.find ("filterState"), std::string::npos) << afterFirst;
+
+    // A second run starts from what the first saved and leaves the plug-in state as it was.
+    runOnce (home, x.display);
+    const auto afterSecond = read (settings);
+    const auto state = [] (const std::string& s)
+    {
+        const auto at = s.find ("filterState");
+        return at == std::string::npos ? std::string() : s.substr (at, s.find ("/>", at) - at);
+    };
+    EXPECT_EQ (state (afterSecond), state (afterFirst));
+    EXPECT_NE (afterSecond.find ("Studio Interface"), std::string::npos) << afterSecond;
+
+    fs::remove_all (home);
+}
+
+} // namespace
