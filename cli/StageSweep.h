@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <vector>
+
+namespace cli
+{
+
+// One pass of the 64-stage all-pass cascade that yields the sample peak after every stage count at
+// once: stage k's output is the chain's output with k stages. Eight coefficient sets run side by
+// side in the lanes of one loop, which the compiler turns into vector code.
+class StageSweep
+{
+public:
+    static constexpr int lanes = 8;
+    static constexpr int maxStages = 64;
+
+    struct Lane
+    {
+        float b0 = 1.0f, b1 = 0.0f;   // the all-pass record's b0 and b1 (b2 = 1, a1 = b1, a2 = b0)
+    };
+
+    // Stretches of the input run from cleared state: [begin, end), with peaks counted from `counted`
+    // on (the samples before let the filters settle).
+    struct Range
+    {
+        int begin = 0, counted = 0, end = 0;
+    };
+
+    using Peaks = std::array<std::array<float, lanes>, maxStages + 1>;   // [stage count][lane]
+
+    // The largest magnitude over the channels and counted samples for every stage count up to
+    // `numStages`, for each lane.
+    static Peaks run (const juce::AudioBuffer<float>& audio, const std::vector<Range>& ranges,
+                      const std::array<Lane, lanes>& coefficients, int numStages);
+};
+
+} // namespace cli
