@@ -131,10 +131,11 @@ juce::Image PhasePlot::draw (FileRenderer& renderer, double sampleRate, int widt
     const auto delayTop = niceCeiling (maxDelay);
 
     juce::Path delayPath;
-    for (const auto& [f, ms] : delays)
+    for (size_t i = 0; i < delays.size(); ++i)
     {
+        const auto [f, ms] = delays[i];
         const auto y = (float) area.getBottom() - 1.0f - (float) (juce::jlimit (0.0, delayTop, ms) / delayTop) * (float) (area.getHeight() - 1);
-        if (delayPath.isEmpty())
+        if (i == 0)
             delayPath.startNewSubPath (xFor (f), y);
         else
             delayPath.lineTo (xFor (f), y);
@@ -144,7 +145,8 @@ juce::Image PhasePlot::draw (FileRenderer& renderer, double sampleRate, int widt
 
     g.setFont (font);
     for (int i = 0; i <= 4; ++i)
-        g.drawText (juce::String (delayTop * i / 4.0, delayTop < 4.0 ? 2 : 1) + " ms",
+        g.drawText ((delayTop < 4.0 ? juce::String (delayTop * i / 4.0, 2) : delayTop < 40.0 ? juce::String (delayTop * i / 4.0, 1)
+                                                                     : juce::String (juce::roundToInt (delayTop * i / 4.0))) + " ms",
                     area.getRight() + 6, area.getBottom() - (int) std::lround ((area.getHeight() - 1) * i / 4.0) - 8, 64, 16,
                     juce::Justification::centredLeft);
 

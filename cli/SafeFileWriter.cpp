@@ -152,6 +152,12 @@ juce::Result SafeFileWriter::writePng (const juce::File& target, const juce::Ima
     if (auto result = checkFolder (target); result.failed())
         return result;
 
+    // Encoded in memory first: the encoder does not report a failing stream, a plain write does.
+    juce::MemoryOutputStream encoded;
+    juce::PNGImageFormat png;
+    if (! png.writeImageToStream (image, encoded))
+        return juce::Result::fail ("cannot encode the picture as PNG");
+
     TemporaryFile temporary (temporaryFor (target));
     {
         auto stream = open ? open (temporary.file) : openFile (temporary.file);
@@ -159,15 +165,14 @@ juce::Result SafeFileWriter::writePng (const juce::File& target, const juce::Ima
             return juce::Result::fail ("cannot create a file in '" + target.getParentDirectory().getFullPathName()
                                        + "' (no permission or read-only)");
 
-        juce::PNGImageFormat png;
-        if (! png.writeImageToStream (image, *stream))
+        if (! stream->write (encoded.getData(), encoded.getDataSize()))
             return juce::Result::fail ("writing '" + target.getFullPathName() + "' failed (disk full or I/O error)");
         stream->flush();
         if (auto* file = dynamic_cast<juce::FileOutputStream*> (stream.get()); file != nullptr && file->getStatus().failed())
             return juce::Result::fail ("writing '" + target.getFullPathName() + "' failed: " + file->getStatus().getErrorMessage());
     }
 
-    if (! juce::ImageFileFormat::loadFrom (temporary.file).isValid())
+    if (temporary.file.getSize() != (juce::int64) encoded.getDataSize())
         return juce::Result::fail ("writing '" + target.getFullPathName() + "' failed (disk full or I/O error)");
 
     if (auto result = moveIntoPlace (temporary.file, target); result.failed())

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace cli
 {
@@ -32,27 +31,19 @@ TruePeakMeter::TruePeakMeter()
 
 float TruePeakMeter::measure (const float* samples, int numSamples) const
 {
-    if (numSamples <= 0)
-        return 0.0f;
-
-    constexpr int half = tapsPerPhase / 2;
-
-    // Zeros beyond both ends, as before and after the file.
-    std::vector<float> padded ((size_t) numSamples + 2 * tapsPerPhase, 0.0f);
-    std::copy (samples, samples + numSamples, padded.begin() + tapsPerPhase);
-
     float peak = 0.0f;
     for (int i = 0; i < numSamples; ++i)
         peak = std::max (peak, std::abs (samples[i]));
 
-    // Points between sample n and n + 1, for n from −1 (the ramp in) to the last sample.
-    const auto* x = padded.data() + tapsPerPhase - (half - 1);
+    // Points between samples n and n + 1 wherever the interpolator's window lies inside the file;
+    // zeros assumed beyond the ends would add the ringing of a cut that is not in the audio.
+    constexpr int half = tapsPerPhase / 2;
     for (const auto& h : phases_)
     {
         float phasePeak = 0.0f;
-        for (int n = -1; n < numSamples; ++n)
+        for (int n = half - 1; n + half < numSamples; ++n)
         {
-            const auto* window = x + n;
+            const auto* window = samples + n - (half - 1);
             float acc = 0.0f;
             for (int k = 0; k < tapsPerPhase; ++k)
                 acc += h[(size_t) k] * window[k];

@@ -15,7 +15,7 @@ public:
 
     TruePeakMeter();
 
-    // Largest magnitude of the signal and of its interpolated points.
+    // Largest magnitude of the samples and of the points interpolated between them.
     float measure (const float* samples, int numSamples) const;
 
 private:

@@ -101,12 +101,12 @@ TEST (CommandLine, RefusalsGiveOneLineAndLeaveNothingBehind)
 TEST (CommandLine, RenderReportsTextJsonAndQuiet)
 {
     const test::ScratchFolder scratch;
-    // Louder upwards than downwards: positive peak 0.8, negative 0.4.
-    juce::AudioBuffer<float> lopsided (1, 48000);
+    // Peaks twice as high upwards as downwards: 0.75 and 0.375.
+    juce::AudioBuffer<float> lopsided (1, 4 * 48000);
     for (int i = 0; i < lopsided.getNumSamples(); ++i)
     {
         const auto phase = 2.0 * juce::MathConstants<double>::pi * 100.0 * i / 48000.0;
-        lopsided.setSample (0, i, (float) (0.2 + 0.6 * std::cos (phase)));
+        lopsided.setSample (0, i, (float) (0.5 * (std::cos (phase) + 0.5 * std::cos (2.0 * phase))));
     }
     test::writeWav (scratch.file ("in.wav"), lopsided, 48000.0);
     const auto in = scratch.file ("in.wav").getFullPathName();
@@ -117,17 +117,17 @@ TEST (CommandLine, RenderReportsTextJsonAndQuiet)
     for (const auto* expected : { "stage 8.00, freq 200 Hz, slope 0.00, output 0.00 dB", "mono", "sample peak (dBFS)", "true peak (dBTP)",
                                   "RMS (dBFS)", "crest factor (dB)", "peaks + / - (dBFS)", "asymmetry + / - (dB)", "x real time" })
         EXPECT_NE (text.out.find (expected), std::string::npos) << expected << "\n" << text.out;
-    // Input asymmetry: 20 log10 (0.8 / 0.4) = 6.02 dB.
+    // Input asymmetry: 20 log10 (0.75 / 0.375) = 6.02 dB.
     EXPECT_NE (text.out.find ("asymmetry + / - (dB)          6.02"), std::string::npos) << text.out;
-    EXPECT_NE (text.out.find ("-1.94 / -7.96"), std::string::npos) << text.out;
+    EXPECT_NE (text.out.find ("-2.50 / -8.52"), std::string::npos) << text.out;
 
     const auto json = test::veerline ({ "render", in, scratch.file ("b.wav").getFullPathName(), "--freq", "200", "--stage", "8", "--json" });
     ASSERT_EQ (json.status, 0) << json.err;
     const auto doc = nlohmann::json::parse (json.out);
     EXPECT_EQ (doc["channels"], 1);
     EXPECT_NEAR (doc["inputLevels"][0]["asymmetryDb"].get<double>(), 6.02, 0.01);
-    EXPECT_NEAR (doc["inputLevels"][0]["samplePeakDbfs"].get<double>(), 20.0 * std::log10 (0.8), 0.01);
-    EXPECT_NEAR (doc["inputLevels"][0]["rmsDbfs"].get<double>(), 20.0 * std::log10 (std::sqrt (0.04 + 0.18)), 0.01);
+    EXPECT_NEAR (doc["inputLevels"][0]["samplePeakDbfs"].get<double>(), 20.0 * std::log10 (0.75), 0.01);
+    EXPECT_NEAR (doc["inputLevels"][0]["rmsDbfs"].get<double>(), 20.0 * std::log10 (0.5 * std::sqrt (0.5 + 0.125)), 0.01);
     // The chain is all-pass: the RMS stays; the output's levels are measured, not copied.
     EXPECT_NEAR (doc["outputLevels"][0]["rmsDbfs"].get<double>(), doc["inputLevels"][0]["rmsDbfs"].get<double>(), 0.05);
     EXPECT_NE (doc["outputLevels"][0]["asymmetryDb"].get<double>(), doc["inputLevels"][0]["asymmetryDb"].get<double>());

@@ -75,7 +75,8 @@ TEST (SafeFileWriter, StoppedRunAndForcedReplacement)
     const auto forced = test::veerline ({ "render", in, in, "--force", "--quiet" });
     ASSERT_EQ (forced.status, 0) << forced.err;
     EXPECT_TRUE (test::bitIdentical (test::readAudio (scratch.file ("in.wav")), test::readAudio (scratch.file ("expected.wav"))));
-    EXPECT_EQ (scratch.names(), juce::StringArray { "expected.wav", "in.wav" });
+    const juce::StringArray expectedNames { "expected.wav", "in.wav" };
+    EXPECT_EQ (scratch.names(), expectedNames);
 }
 
 // 16 and 24-bit output: within a step of the float signal after TPDF dither (so not plain rounding),

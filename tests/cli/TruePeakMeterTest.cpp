@@ -34,16 +34,19 @@ TEST (TruePeakMeter, FindsPeaksBetweenSamples)
         for (const auto v : x)
             samplePeak = std::max (samplePeak, std::abs (v));
         if (c.expectedSamplePeak > 0.0)
+        {
             EXPECT_NEAR (samplePeak, 0.5 * c.expectedSamplePeak, 1.0e-4);
+        }
 
         // Within 0.05 dB of the crest, never above it by more than the interpolator's ripple.
         const auto truePeak = meter.measure (x.data(), (int) x.size());
         EXPECT_NEAR (20.0 * std::log10 (truePeak / 0.5), 0.0, 0.05);
     }
 
-    // A single full-scale sample rings between its neighbours, as a true-peak meter should show.
-    std::vector<float> click (64, 0.0f);
-    click[32] = 1.0f;
-    EXPECT_GE (meter.measure (click.data(), 64), 1.0f);
-    EXPECT_EQ (meter.measure (click.data(), 0), 0.0f);
+    // Two full-scale samples of one sign overshoot between them, as the reconstructed wave does.
+    std::vector<float> pulse (64, 0.0f);
+    pulse[31] = pulse[32] = 1.0f;
+    EXPECT_GT (meter.measure (pulse.data(), 64), 1.1f);
+    EXPECT_EQ (meter.measure (pulse.data(), 0), 0.0f);
+    EXPECT_EQ (meter.measure (pulse.data() + 31, 2), 1.0f);   // too short to interpolate: the samples alone
 }
