@@ -338,7 +338,7 @@ int runSuggest (const juce::StringArray& args, Output& o)
         const auto outcome = [&] (const HeadroomSearch::Outcome& x)
         {
             return nlohmann::json { { "stage", x.setting.stage }, { "freq", x.setting.freq }, { "slope", x.setting.slope },
-                                    { "truePeakDbtp", x.truePeakDb }, { "gainDb", result.inputTruePeakDb - x.truePeakDb },
+                                    { "truePeakDbtp", x.truePeakDb }, { "rmsDbfs", x.rmsDb }, { "gainDb", result.gainDb (x) },
                                     { "options", settingText (x.setting).toStdString() } };
         };
         auto runnersUp = nlohmann::json::array();
@@ -351,6 +351,7 @@ int runSuggest (const juce::StringArray& args, Output& o)
                                 { "channels", contents.samples.getNumChannels() },
                                 { "seconds", seconds },
                                 { "inputTruePeakDbtp", result.inputTruePeakDb },
+                                { "inputRmsDbfs", result.inputRmsDb },
                                 { "best", outcome (best) },
                                 { "gainDb", result.gainDb() },
                                 { "runnersUp", runnersUp },
@@ -359,29 +360,32 @@ int runSuggest (const juce::StringArray& args, Output& o)
         if (out != juce::File())
             report["rendered"] = { { "output", out.getFullPathName().toStdString() },
                                    { "truePeakDbtp", LevelReport::maxTruePeakDb (renderedLevels) },
+                                   { "rmsDbfs", LevelReport::overallRmsDb (renderedLevels) },
                                    { "levels", LevelReport::toJson (renderedLevels) } };
         o.out << report.dump (2) << "\n";
     }
     else if (! o.quiet)
     {
-        o.out << "input:  " << describeInput (in, contents) << ", true peak " << juce::String (result.inputTruePeakDb, 2) << " dBTP\n";
+        o.out << "input:  " << describeInput (in, contents) << "\n        true peak " << juce::String (result.inputTruePeakDb, 2)
+              << " dBTP, RMS " << juce::String (result.inputRmsDb, 2) << " dBFS\n";
         if (best.setting.stage == 0)
             o.out << "best:   no setting lowers the true peak; the file is as symmetric as the chain can make it\n";
         else
-            o.out << "best:   " << settingWords (best.setting) << "  ->  " << juce::String (best.truePeakDb, 2) << " dBTP, "
-                  << juce::String (result.gainDb(), 2) << " dB headroom gained\n";
+            o.out << "best:   " << settingWords (best.setting) << "  ->  true peak " << juce::String (best.truePeakDb, 2) << " dBTP, RMS "
+                  << juce::String (best.rmsDb, 2) << " dBFS: " << juce::String (result.gainDb(), 2) << " dB headroom gained\n";
         o.out << "runner-up settings:\n";
         for (size_t i = 1; i < result.ranked.size(); ++i)
         {
             const auto& r = result.ranked[i];
             o.out << "        " << (r.setting.stage == 0 ? juce::String ("stage 0 (input unchanged)") : settingWords (r.setting)).paddedRight (' ', 40)
-                  << juce::String (r.truePeakDb, 2).paddedLeft (' ', 7) << " dBTP  " << juce::String (result.inputTruePeakDb - r.truePeakDb, 2).paddedLeft (' ', 5) << " dB\n";
+                  << juce::String (r.truePeakDb, 2).paddedLeft (' ', 7) << " dBTP  " << juce::String (result.gainDb (r), 2).paddedLeft (' ', 5) << " dB\n";
         }
         o.out << "searched " << result.settingsTried << " settings in " << juce::String (searchSeconds, 1) << " s\n";
         if (best.setting.stage > 0)
             o.out << "render: veerline render " << p.positional[0] << " OUT.wav " << settingText (best.setting) << "\n";
         if (out != juce::File())
-            o.out << "wrote:  " << out.getFileName() << ", true peak " << juce::String (LevelReport::maxTruePeakDb (renderedLevels), 2) << " dBTP\n";
+            o.out << "wrote:  " << out.getFileName() << ", true peak " << juce::String (LevelReport::maxTruePeakDb (renderedLevels), 2)
+                  << " dBTP, RMS " << juce::String (LevelReport::overallRmsDb (renderedLevels), 2) << " dBFS\n";
     }
     return 0;
 }

@@ -28,12 +28,14 @@ struct Pair
     bool operator< (const Pair& other) const { return std::tie (freq, slope) < std::tie (other.freq, other.slope); }
 };
 
-// Peak after every stage count for one frequency and slope.
+// Crest factor (peak over RMS) after every stage count for one frequency and slope. Peak alone
+// would favour settings that delay part of the signal past the end of the file, where it is cut
+// off: quieter, not more headroom.
 struct Swept
 {
     Pair pair;
-    std::array<float, StageSweep::maxStages + 1> peaks {};
-    float best (int maxStage) const { return *std::min_element (peaks.begin(), peaks.begin() + maxStage + 1); }
+    std::array<double, StageSweep::maxStages + 1> crest {};
+    double best (int maxStage) const { return *std::min_element (crest.begin(), crest.begin() + maxStage + 1); }
 };
 
 // Shared progress of the parts of a search; the main thread reports it while workers run.
@@ -97,14 +99,18 @@ std::vector<Swept> sweep (const juce::AudioBuffer<float>& audio, double sampleRa
                 if (const auto i = (size_t) (b * L + l); i < pairs.size())
                     lanes[(size_t) l] = laneFor (pairs[i], sampleRate);
 
-            const auto peaks = StageSweep::run (audio, ranges, lanes, maxStage);
+            const auto levels = StageSweep::run (audio, ranges, lanes, maxStage);
 
-            for (int l = 0; l < L; ++l)
-                if (const auto i = (size_t) (b * L + l); i < pairs.size())
+            for (size_t l = 0; l < (size_t) L; ++l)
+                if (const auto i = (size_t) b * (size_t) L + l; i < pairs.size())
                 {
                     result[i].pair = pairs[i];
-                    for (int k = 0; k <= StageSweep::maxStages; ++k)
-                        result[i].peaks[(size_t) k] = k <= maxStage ? peaks[(size_t) k][(size_t) l] : std::numeric_limits<float>::max();
+                    for (size_t k = 0; k <= (size_t) StageSweep::maxStages; ++k)
+                    {
+                        const auto rms = levels.rms[k][l];
+                        result[i].crest[k] = k <= (size_t) maxStage && rms > 0.0 ? (double) levels.peak[k][l] / rms
+                                                                                 : std::numeric_limits<double>::max();
+                    }
                 }
             progress.done += batchWork;
         }
@@ -177,6 +183,15 @@ std::vector<Pair> bestPairs (std::vector<Swept> swept, int maxStage, size_t coun
     return pairs;
 }
 
+double rmsOf (const juce::AudioBuffer<float>& audio)
+{
+    double sum = 0.0;
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            sum += (double) audio.getSample (c, i) * (double) audio.getSample (c, i);
+    return std::sqrt (sum / ((double) audio.getNumSamples() * audio.getNumChannels()));
+}
+
 float truePeakOf (const juce::AudioBuffer<float>& audio)
 {
     // Channels on threads of their own: the meter costs more than the render.
@@ -206,15 +221,15 @@ HeadroomSearch::Result HeadroomSearch::run (const juce::AudioBuffer<float>& audi
     const auto n = audio.getNumSamples();
     const auto channels = audio.getNumChannels();
 
-    // Coarse: third-octave frequencies and six slopes, on the loudest stretches.
+    // Coarse: half-octave frequencies and five slopes, on the loudest stretches.
     std::vector<Pair> coarse;
     const auto lo = juce::jmax (20.0f, options.lowFreq);
     const auto hi = juce::jmin (20000.0f, juce::jmax (lo, options.highFreq));
-    const auto numFreqs = juce::jmax (2, (int) std::ceil (std::log2 (hi / lo) * 3.0) + 1);
+    const auto numFreqs = juce::jmax (2, (int) std::ceil (std::log2 (hi / lo) * 2.0) + 1);
     for (int i = 0; i < numFreqs; ++i)
     {
         const auto f = roundAsPrinted (lo * std::pow (hi / lo, (float) i / (float) (numFreqs - 1)));
-        for (const auto slope : { 0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f })
+        for (const auto slope : { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f })
             coarse.push_back ({ juce::jlimit (lo, hi, f), slope });
     }
 
@@ -236,16 +251,16 @@ HeadroomSearch::Result HeadroomSearch::run (const juce::AudioBuffer<float>& audi
 
     auto swept = sweep (audio, sampleRate, excerpts, coarse, maxStage, threads, progress);
 
-    // Fine: around the best few, in twelfth-octave and 0.05 steps.
+    // Fine: around the best few, in eighth-octave and 0.06 steps.
     std::set<Pair> seen;
     for (const auto& s : swept)
         seen.insert (s.pair);
     std::vector<Pair> fine;
     for (const auto& centre : bestPairs (swept, maxStage, numRefined))
         for (int j = -2; j <= 2; ++j)
-            for (const auto ds : { -0.1f, -0.05f, 0.0f, 0.05f, 0.1f })
+            for (const auto ds : { -0.12f, -0.06f, 0.0f, 0.06f, 0.12f })
             {
-                const Pair p { juce::jlimit (lo, hi, roundAsPrinted (centre.freq * std::pow (2.0f, (float) j / 12.0f))),
+                const Pair p { juce::jlimit (lo, hi, roundAsPrinted (centre.freq * std::pow (2.0f, (float) j / 8.0f))),
                                roundAsPrinted (juce::jlimit (0.0f, 1.0f, centre.slope + ds)) };
                 if (seen.insert (p).second)
                     fine.push_back (p);
@@ -262,25 +277,26 @@ HeadroomSearch::Result HeadroomSearch::run (const juce::AudioBuffer<float>& audi
 
     result.settingsTried = (int) ((swept.size() + full.size()) * (size_t) (maxStage + 1));
 
-    struct Scored { Setting setting; float peak; };
+    struct Scored { Setting setting; double crest; };
     std::vector<Scored> scored;
     for (const auto& s : full)
         for (int k = 1; k <= maxStage; ++k)
-            scored.push_back ({ { k, s.pair.freq, s.pair.slope }, s.peaks[(size_t) k] });
-    std::sort (scored.begin(), scored.end(), [] (const Scored& a, const Scored& b) { return a.peak < b.peak; });
+            scored.push_back ({ { k, s.pair.freq, s.pair.slope }, s.crest[(size_t) k] });
+    std::sort (scored.begin(), scored.end(), [] (const Scored& a, const Scored& b) { return a.crest < b.crest; });
 
-    // The best few by sample peak, at most two stage counts per frequency and slope, measured as the
-    // plug-in renders them and ranked by true peak.
-    const auto inputTruePeak = truePeakOf (audio);
-    result.inputTruePeakDb = toDb (inputTruePeak);
-    result.ranked.push_back ({ { 0, 1000.0f, 0.0f }, result.inputTruePeakDb });   // stage 0 passes the input unchanged
+    // The best few by sample-peak crest, at most two stage counts per frequency and slope, measured
+    // as the plug-in renders them and ranked by true peak over RMS.
+    result.inputTruePeakDb = toDb (truePeakOf (audio));
+    result.inputRmsDb = toDb ((float) rmsOf (audio));
+    result.ranked.push_back ({ { 0, 1000.0f, 0.0f }, result.inputTruePeakDb, result.inputRmsDb });   // stage 0 passes the input unchanged
 
     std::map<Pair, int> perPair;
+    size_t measured = 0;
     FileRenderer renderer;
     juce::AudioBuffer<float> rendered;
     for (const auto& candidate : scored)
     {
-        if (progress.stop || result.ranked.size() > numMeasured)
+        if (progress.stop || ++measured > numMeasured + 4 || result.ranked.size() > numMeasured)
             break;
         auto& count = perPair[{ candidate.setting.freq, candidate.setting.slope }];
         if (count >= 2)
@@ -290,14 +306,18 @@ HeadroomSearch::Result HeadroomSearch::run (const juce::AudioBuffer<float>& audi
         rendered.makeCopyOf (audio);
         renderer.setValues ((float) candidate.setting.stage, candidate.setting.freq, candidate.setting.slope, 0.0f);
         renderer.render (rendered, sampleRate);
-        result.ranked.push_back ({ candidate.setting, toDb (truePeakOf (rendered)) });
+
+        // Settings that lose level to the cut-off end of the file are no use, however low their peak.
+        const Outcome outcome { candidate.setting, toDb (truePeakOf (rendered)), toDb ((float) rmsOf (rendered)) };
+        if (outcome.rmsDb > result.inputRmsDb - maxLevelLossDb)
+            result.ranked.push_back (outcome);
 
         progress.done += (juce::int64) n * channels * 2;
         progress.report();
     }
 
     std::stable_sort (result.ranked.begin(), result.ranked.end(),
-                      [] (const Outcome& a, const Outcome& b) { return a.truePeakDb < b.truePeakDb; });
+                      [] (const Outcome& a, const Outcome& b) { return a.crestDb() < b.crestDb(); });
     result.stopped = progress.stop;
     if (! progress.stop)
     {

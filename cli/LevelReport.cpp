@@ -72,6 +72,14 @@ double LevelReport::maxTruePeakDb (const std::vector<ChannelLevels>& levels)
     return toDb (peak);
 }
 
+double LevelReport::overallRmsDb (const std::vector<ChannelLevels>& levels)
+{
+    double sum = 0.0;
+    for (const auto& l : levels)
+        sum += l.rms * l.rms;
+    return levels.empty() ? toDb (0.0) : toDb (std::sqrt (sum / (double) levels.size()));
+}
+
 juce::String LevelReport::formatTable (const std::vector<ChannelLevels>& input, const std::vector<ChannelLevels>& output)
 {
     juce::String text;

@@ -34,6 +34,9 @@ public:
     // The highest true peak over the channels, in dBTP.
     static double maxTruePeakDb (const std::vector<ChannelLevels>& levels);
 
+    // The RMS of all channels together, in dBFS.
+    static double overallRmsDb (const std::vector<ChannelLevels>& levels);
+
     // A small table, one row per channel and measure, input beside output.
     static juce::String formatTable (const std::vector<ChannelLevels>& input, const std::vector<ChannelLevels>& output);
 

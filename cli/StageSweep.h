@@ -9,8 +9,8 @@ namespace cli
 {
 
 // One pass of the 64-stage all-pass cascade that yields the sample peak after every stage count at
-// once: stage k's output is the chain's output with k stages. Eight coefficient sets run side by
-// side in the lanes of one loop, which the compiler turns into vector code.
+// once, with its RMS: stage k's output is the chain's output with k stages. Eight coefficient sets run side by
+// side in SIMD lanes.
 class StageSweep
 {
 public:
@@ -29,12 +29,15 @@ public:
         int begin = 0, counted = 0, end = 0;
     };
 
-    using Peaks = std::array<std::array<float, lanes>, maxStages + 1>;   // [stage count][lane]
+    // Per stage count and lane, over the channels and counted samples.
+    struct Levels
+    {
+        std::array<std::array<float, lanes>, maxStages + 1> peak {};   // largest magnitude
+        std::array<std::array<double, lanes>, maxStages + 1> rms {};
+    };
 
-    // The largest magnitude over the channels and counted samples for every stage count up to
-    // `numStages`, for each lane.
-    static Peaks run (const juce::AudioBuffer<float>& audio, const std::vector<Range>& ranges,
-                      const std::array<Lane, lanes>& coefficients, int numStages);
+    static Levels run (const juce::AudioBuffer<float>& audio, const std::vector<Range>& ranges,
+                       const std::array<Lane, lanes>& coefficients, int numStages);
 };
 
 } // namespace cli

@@ -17,6 +17,15 @@ double truePeakDb (const juce::AudioBuffer<float>& audio)
     return 20.0 * std::log10 ((double) peak);
 }
 
+double rmsDb (const juce::AudioBuffer<float>& audio)
+{
+    double sum = 0.0;
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            sum += (double) audio.getSample (c, i) * audio.getSample (c, i);
+    return 10.0 * std::log10 (sum / ((double) audio.getNumSamples() * audio.getNumChannels()));
+}
+
 struct Suggestion
 {
     nlohmann::json report;
@@ -24,8 +33,8 @@ struct Suggestion
 };
 
 // `suggest IN --render OUT --json`; checks what every suggestion must satisfy: the file rendered
-// with the best setting shows at least the gain reported, and typing the printed setting into
-// `render` gives that same file.
+// with the best setting shows at least the gain reported (true peak over RMS, against the input's)
+// and keeps the input's RMS, and typing the printed setting into `render` gives that same file.
 Suggestion suggestAndCheck (const test::ScratchFolder& scratch, const juce::File& input)
 {
     const auto out = scratch.file ("suggested.wav");
@@ -35,9 +44,13 @@ Suggestion suggestAndCheck (const test::ScratchFolder& scratch, const juce::File
 
     const auto gain = s.report["gainDb"].get<double>();
     EXPECT_GE (gain, 0.0);
-    EXPECT_NEAR (s.report["inputTruePeakDbtp"].get<double>(), truePeakDb (test::readAudio (input)), 1.0e-6);
-    EXPECT_GE (s.report["inputTruePeakDbtp"].get<double>() - truePeakDb (s.rendered), gain - 1.0e-4);
+    const auto original = test::readAudio (input);
+    EXPECT_NEAR (s.report["inputTruePeakDbtp"].get<double>(), truePeakDb (original), 1.0e-6);
     EXPECT_NEAR (s.report["rendered"]["truePeakDbtp"].get<double>(), truePeakDb (s.rendered), 1.0e-6);
+
+    const auto shown = (truePeakDb (original) - rmsDb (original)) - (truePeakDb (s.rendered) - rmsDb (s.rendered));
+    EXPECT_GE (shown, gain - 1.0e-4);
+    EXPECT_GT (rmsDb (s.rendered), rmsDb (original) - 0.1);
 
     // Runner-ups are ranked behind the best.
     for (const auto& r : s.report["runnersUp"])
