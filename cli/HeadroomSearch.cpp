@@ -87,6 +87,11 @@ std::vector<Swept> sweep (const juce::AudioBuffer<float>& audio, double sampleRa
         rangeLength += r.end - r.begin;
     const auto batchWork = rangeLength * audio.getNumChannels();
 
+    // Over the whole file a stage count that loses level is dropped here already; on excerpts the
+    // cut at each stretch's end would drop far too many.
+    const bool wholeFile = ranges.size() == 1 && ranges[0].begin == 0 && ranges[0].end == audio.getNumSamples();
+    const auto keptLevel = std::pow (10.0, -HeadroomSearch::maxLevelLossDb / 20.0);
+
     std::vector<Swept> result (pairs.size());
     std::atomic<int> nextBatch { 0 };
 
@@ -108,8 +113,9 @@ std::vector<Swept> sweep (const juce::AudioBuffer<float>& audio, double sampleRa
                     for (size_t k = 0; k <= (size_t) StageSweep::maxStages; ++k)
                     {
                         const auto rms = levels.rms[k][l];
-                        result[i].crest[k] = k <= (size_t) maxStage && rms > 0.0 ? (double) levels.peak[k][l] / rms
-                                                                                 : std::numeric_limits<double>::max();
+                        const bool keepsLevel = ! wholeFile || rms >= levels.rms[0][l] * keptLevel;
+                        result[i].crest[k] = k <= (size_t) maxStage && rms > 0.0 && keepsLevel ? (double) levels.peak[k][l] / rms
+                                                                                               : std::numeric_limits<double>::max();
                     }
                 }
             progress.done += batchWork;

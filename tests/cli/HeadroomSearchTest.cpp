@@ -52,9 +52,12 @@ Suggestion suggestAndCheck (const test::ScratchFolder& scratch, const juce::File
     EXPECT_GE (shown, gain - 1.0e-4);
     EXPECT_GT (rmsDb (s.rendered), rmsDb (original) - 0.1);
 
-    // Runner-ups are ranked behind the best.
+    // Runner-ups are ranked behind the best, and none loses level either.
     for (const auto& r : s.report["runnersUp"])
-        EXPECT_GE (r["truePeakDbtp"].get<double>(), s.report["best"]["truePeakDbtp"].get<double>());
+    {
+        EXPECT_LE (r["gainDb"].get<double>(), gain);
+        EXPECT_GT (r["rmsDbfs"].get<double>(), s.report["inputRmsDbfs"].get<double>() - 0.1);
+    }
 
     if (s.report["best"]["stage"].get<int>() > 0)
     {
