@@ -70,7 +70,7 @@ int main()
     std::cout << "render, 3-minute stereo 48 kHz, whole command (read, process, write, report): " << juce::String (renderSeconds, 2)
               << " s = " << juce::String (seconds / renderSeconds, 1) << "x real time\n"
               << "render, processing alone: " << juce::String (report["renderSeconds"].get<double>(), 3) << " s = "
-              << juce::String (report["realTimeFactor"].get<double>(), 0) << "x real time\n";
+              << juce::String (juce::roundToInt (report["realTimeFactor"].get<double>())) << "x real time\n";
 
     const auto suggestSeconds = timed ({ "suggest", in.getFullPathName(), "--json" }, out);
     const auto suggestion = nlohmann::json::parse (out);

@@ -145,8 +145,8 @@ juce::Image PhasePlot::draw (FileRenderer& renderer, double sampleRate, int widt
 
     g.setFont (font);
     for (int i = 0; i <= 4; ++i)
-        g.drawText ((delayTop < 4.0 ? juce::String (delayTop * i / 4.0, 2) : delayTop < 40.0 ? juce::String (delayTop * i / 4.0, 1)
-                                                                     : juce::String (juce::roundToInt (delayTop * i / 4.0))) + " ms",
+        g.drawText ((delayTop < 4.0 ? juce::String (delayTop * i / 4.0, 2) : delayTop < 400.0 ? juce::String (delayTop * i / 4.0, 1)
+                                                                      : juce::String (juce::roundToInt (delayTop * i / 4.0))) + " ms",
                     area.getRight() + 6, area.getBottom() - (int) std::lround ((area.getHeight() - 1) * i / 4.0) - 8, 64, 16,
                     juce::Justification::centredLeft);
 
