@@ -6,6 +6,8 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache git dpkg-dev patch
   libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxrender-dev
   libfreetype-dev libfontconfig1-dev zlib1g-dev libpng-dev libjpeg-dev
+  # FLAC and Ogg Vorbis for the console program; alsa-utils ships recorded speech its tests read
+  libflac-dev libvorbis-dev libogg-dev alsa-utils
   libgtest-dev libgmock-dev googletest libbenchmark-dev nlohmann-json3-dev
   fonts-liberation2 xvfb xauth
   libasound2-dev libjack-jackd2-dev

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds every format, installs each where Linux hosts look for it and loads each once as a host
-# would, printing what that host sees.
+# Builds every format and the `veerline` tool, installs each where Linux hosts look for it and loads
+# each plug-in once as a host would, printing what that host sees.
 #   bash scripts/install.sh              install
 #   bash scripts/install.sh --uninstall  remove everything this script installed
 set -euo pipefail
@@ -18,6 +18,7 @@ installed=(
   "$CLAP_DIR/qrv Veerline.clap"
   "$BIN_DIR/qrv-veerline"
   "$APPS_DIR/qrv-veerline.desktop"
+  "$BIN_DIR/veerline"
 )
 
 if [ "${1:-}" = "--uninstall" ]; then
@@ -31,7 +32,7 @@ if [ "${1:-}" = "--uninstall" ]; then
 fi
 
 bash scripts/build.sh --target Veerline_VST3 Veerline_LV2 Veerline_CLAP Veerline_Standalone \
-  VeerlineHost VeerlineLv2Host VeerlineClapHost
+  VeerlineHost VeerlineLv2Host VeerlineClapHost VeerlineCli
 build="build/${VEERLINE_PRESET:-release}"
 artefacts="$build/Veerline_artefacts/Release"
 
@@ -41,6 +42,8 @@ cp -R "$artefacts/VST3/qrv Veerline.vst3" "$VST3_DIR/"
 cp -R "$artefacts/LV2/qrv Veerline.lv2" "$LV2_DIR/"
 install -m 755 "$artefacts/CLAP/qrv Veerline.clap" "$CLAP_DIR/qrv Veerline.clap"
 install -m 755 "$artefacts/Standalone/qrv Veerline" "$BIN_DIR/qrv-veerline"
+install -m 755 "$build/cli/veerline" "$BIN_DIR/veerline.new"
+mv -f "$BIN_DIR/veerline.new" "$BIN_DIR/veerline"
 sed "s|@BINARY@|$BIN_DIR/qrv-veerline|" resources/linux/qrv-veerline.desktop.in > "$APPS_DIR/qrv-veerline.desktop"
 command -v update-desktop-database >/dev/null && update-desktop-database "$APPS_DIR" 2>/dev/null || true
 for path in "${installed[@]}"; do
@@ -59,5 +62,11 @@ echo "CLAP, through the plain CLAP C API:"
 "$build/tests/claphost/VeerlineClapHost" --report "${installed[2]}"
 echo
 echo "Standalone: ${installed[3]}, in application menus as 'qrv Veerline' (${installed[4]})"
+echo
+echo "Command-line tool: $("${installed[5]}" --version)"
+case ":$PATH:" in
+  *":$BIN_DIR:"*) ;;
+  *) echo "Add $BIN_DIR to PATH to run veerline and qrv-veerline by name." ;;
+esac
 echo
 echo "Uninstall with: bash scripts/install.sh --uninstall"

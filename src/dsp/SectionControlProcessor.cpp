@@ -54,10 +54,10 @@ void SectionControlProcessor::useRecord (float frequency, float q) noexcept
     }
 }
 
-void SectionControlProcessor::process (juce::AudioBuffer<float>& buffer) noexcept
+bool SectionControlProcessor::updateTargets() noexcept
 {
-    if (valueTreeState_ == nullptr || buffer.getNumChannels() < numChannels)
-        return;
+    if (valueTreeState_ == nullptr)
+        return false;
 
     // Looking the values up by name costs more than a short block's chain; do it once per tree.
     if (valueTreeState_ != valuesOf_)
@@ -73,7 +73,7 @@ void SectionControlProcessor::process (juce::AudioBuffer<float>& buffer) noexcep
     }
 
     if (std::find (values_.begin(), values_.end(), nullptr) != values_.end())
-        return;
+        return false;
 
     // A host may set a parameter to NaN (every format passes it through); the default stands in.
     const auto read = [this] (size_t i)
@@ -83,25 +83,37 @@ void SectionControlProcessor::process (juce::AudioBuffer<float>& buffer) noexcep
     };
 
     if (juce::exactlyEqual (read (0), 0.0f))
-        return;
+        return false;
 
     const auto f = read (1);
-    const auto s = read (2);
-    const auto st = read (3);
-    const auto dB = read (4);
-
-    const auto q = qForSlope (s);
-    const auto g = juce::Decibels::decibelsToGain (dB);
+    const auto q = qForSlope (read (2));
 
     const bool changed = ! juce::exactlyEqual (f, lastFreq_) || ! juce::exactlyEqual (q, lastQ_);
     lastFreq_ = f;
     lastQ_ = q;
     recordBehindTarget_ = recordBehindTarget_ || changed;
 
-    stageSmoothed_.setTargetValue (st);
+    stageSmoothed_.setTargetValue (read (3));
     freqSmoothed_.setTargetValue (f);
     qSmoothed_.setTargetValue (q);
-    gainSmoothed_.setTargetValue (g);
+    gainSmoothed_.setTargetValue (juce::Decibels::decibelsToGain (read (4)));
+    return true;
+}
+
+void SectionControlProcessor::settle() noexcept
+{
+    if (updateTargets())
+        for (auto* smoothed : { &stageSmoothed_, &freqSmoothed_, &qSmoothed_, &gainSmoothed_ })
+            smoothed->setCurrentAndTargetValue (smoothed->getTargetValue());
+}
+
+void SectionControlProcessor::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (buffer.getNumChannels() < numChannels || ! updateTargets())
+        return;
+
+    const auto f = lastFreq_;
+    const auto q = lastQ_;
 
     buffer.setNotClear();
     const auto numSamples = buffer.getNumSamples();

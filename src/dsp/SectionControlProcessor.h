@@ -30,6 +30,10 @@ public:
     // Channels 0 and 1 of the buffer, in place. Audio thread; never allocates.
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
+    // Ends every ramp at the current parameter values, so that the next sample is processed with
+    // them as if they had always been set (offline rendering starts this way). Not while a block runs.
+    void settle() noexcept;
+
     // Q of the stages for a "slope" value from 0 to 1.
     static float qForSlope (float slope) noexcept;
 
@@ -54,6 +58,8 @@ public:
 private:
     static constexpr int controlChunk = 256;
 
+    // Reads the parameter values into the ramps' targets; false while inactive or without values.
+    bool updateTargets() noexcept;
     void useRecord (float frequency, float q) noexcept;
     static void setStage (ChainControl& control, float stage) noexcept;
 

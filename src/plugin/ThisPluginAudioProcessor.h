@@ -23,6 +23,10 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+
+    // Offline rendering: after prepareToPlay, the next block runs on the current parameter values
+    // from its first sample instead of ramping to them. Not while a block runs.
+    void settleParameters() noexcept { sectionControlProcessor_.settle(); }
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;

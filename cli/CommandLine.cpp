@@ -1,0 +1,484 @@
+#include "CommandLine.h"
+
+#include "AudioFileReader.h"
+#include "FileRenderer.h"
+#include "HeadroomSearch.h"
+#include "LevelReport.h"
+#include "ParameterText.h"
+#include "PhasePlot.h"
+#include "ProgressBar.h"
+#include "SafeFileWriter.h"
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+namespace cli
+{
+
+std::atomic<bool> CommandLine::stopRequested { false };
+
+namespace
+{
+constexpr int exitFailed = 1;
+constexpr int exitUsage = 2;
+
+struct UsageError
+{
+    juce::String message;
+};
+
+// Options of one command: flags, options taking one value, and positional arguments.
+struct Parsed
+{
+    std::map<juce::String, juce::StringArray> values;
+    std::set<juce::String> flags;
+    juce::StringArray positional;
+
+    juce::String get (const juce::String& name) const
+    {
+        const auto it = values.find (name);
+        return it == values.end() ? juce::String() : it->second[0];
+    }
+    bool has (const juce::String& name) const { return flags.count (name) > 0 || values.count (name) > 0; }
+};
+
+Parsed parse (const juce::StringArray& args, int first, const std::map<juce::String, int>& valueCounts,
+              const std::set<juce::String>& flagNames)
+{
+    Parsed parsed;
+    for (int i = first; i < args.size(); ++i)
+    {
+        auto arg = args[i];
+        if (! arg.startsWith ("--") || arg == "--")
+        {
+            parsed.positional.add (arg);
+            continue;
+        }
+
+        juce::String inlineValue;
+        bool hasInline = false;
+        if (arg.containsChar ('='))
+        {
+            inlineValue = arg.fromFirstOccurrenceOf ("=", false, false);
+            arg = arg.upToFirstOccurrenceOf ("=", false, false);
+            hasInline = true;
+        }
+
+        if (flagNames.count (arg) > 0)
+        {
+            if (hasInline)
+                throw UsageError { arg + " takes no value" };
+            parsed.flags.insert (arg);
+            continue;
+        }
+
+        const auto it = valueCounts.find (arg);
+        if (it == valueCounts.end())
+            throw UsageError { "unknown option '" + arg + "'" };
+        if (parsed.values.count (arg) > 0)
+            throw UsageError { arg + " is given twice" };
+
+        juce::StringArray values;
+        if (hasInline)
+            values.add (inlineValue);
+        while (values.size() < it->second)
+        {
+            if (++i >= args.size())
+                throw UsageError { arg + " needs " + (it->second == 1 ? juce::String ("a value") : juce::String (it->second) + " values") };
+            values.add (args[i]);
+        }
+        if (values.size() != it->second)
+            throw UsageError { arg + " needs " + juce::String (it->second) + " values" };
+        parsed.values[arg] = values;
+    }
+    return parsed;
+}
+
+const std::map<juce::String, int> parameterOptions { { "--stage", 1 }, { "--freq", 1 }, { "--slope", 1 }, { "--output", 1 }, { "--state", 1 } };
+
+ParameterTexts parameterTexts (const Parsed& p)
+{
+    ParameterTexts texts;
+    texts.stage = p.get ("--stage");
+    texts.freq = p.get ("--freq");
+    texts.slope = p.get ("--slope");
+    texts.output = p.get ("--output");
+    texts.bypass = p.has ("--bypass");
+    if (p.has ("--state"))
+        texts.state = juce::File::getCurrentWorkingDirectory().getChildFile (p.get ("--state"));
+    return texts;
+}
+
+juce::File fileArgument (const juce::String& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
+int bitsOption (const Parsed& p)
+{
+    if (! p.has ("--bits"))
+        return 32;
+    const auto text = p.get ("--bits").trim();
+    if (text != "16" && text != "24" && text != "32")
+        throw UsageError { "--bits must be 16, 24 or 32 (got '" + text + "')" };
+    return text.getIntValue();
+}
+
+// Refuses to write over the input unless forced; even then the input was read whole before and the
+// new file replaces it only once complete.
+juce::Result checkNotInput (const juce::File& in, const juce::File& out, bool force)
+{
+    std::error_code error;
+    const auto same = out.existsAsFile() && std::filesystem::equivalent (in.getFullPathName().toStdString(), out.getFullPathName().toStdString(), error);
+    if ((same || in == out) && ! force)
+        return juce::Result::fail ("the output '" + out.getFullPathName() + "' is the input file; use --force to replace it");
+    return juce::Result::ok();
+}
+
+juce::String describeInput (const juce::File& file, const AudioFileContents& contents)
+{
+    return file.getFileName() + " (" + contents.formatName + ", " + juce::String (contents.samples.getNumChannels() == 1 ? "mono" : "stereo")
+           + ", " + juce::String (contents.sampleRate, 0) + " Hz, " + juce::String (contents.samples.getNumSamples() / contents.sampleRate, 2) + " s)";
+}
+
+double secondsSince (double start) { return juce::Time::getMillisecondCounterHiRes() * 0.001 - start; }
+double now() { return juce::Time::getMillisecondCounterHiRes() * 0.001; }
+
+struct Output
+{
+    std::ostream& out;
+    std::ostream& err;
+    bool quiet = false;
+    bool json = false;
+    bool terminal = false;
+
+    bool showProgress() const { return terminal && ! quiet && ! json; }
+};
+
+int fail (Output& o, const juce::String& message)
+{
+    o.err << "veerline: " << message.toStdString() << "\n";
+    return exitFailed;
+}
+
+ProgressCallback progressTo (ProgressBar& bar, juce::int64 offset = 0, juce::int64 total = 0)
+{
+    return [&bar, offset, total] (juce::int64 done, juce::int64 length)
+    {
+        bar.update (offset + done, total > 0 ? total : length);
+        return ! CommandLine::stopRequested.load();
+    };
+}
+
+int runRender (const juce::StringArray& args, Output& o)
+{
+    auto options = parameterOptions;
+    options["--bits"] = 1;
+    const auto p = parse (args, 1, options, { "--bypass", "--force", "--quiet", "--json" });
+    if (p.positional.size() != 2)
+        throw UsageError { "render needs an input and an output file" };
+
+    o.quiet = p.has ("--quiet");
+    o.json = p.has ("--json");
+    const auto in = fileArgument (p.positional[0]);
+    const auto out = fileArgument (p.positional[1]);
+    const auto bits = bitsOption (p);
+
+    FileRenderer renderer;
+    if (auto r = renderer.configure (parameterTexts (p)); r.failed())
+        return fail (o, r.getErrorMessage());
+    if (auto r = checkNotInput (in, out, p.has ("--force")); r.failed())
+        return fail (o, r.getErrorMessage());
+
+    AudioFileContents contents;
+    if (auto r = AudioFileReader::read (in, contents); r.failed())
+        return fail (o, r.getErrorMessage());
+
+    const auto n = (juce::int64) contents.samples.getNumSamples();
+    const auto seconds = (double) n / contents.sampleRate;
+    const auto inputLevels = LevelReport::measure (contents.samples);
+
+    ProgressBar bar (o.err, "render", seconds, o.showProgress());
+    const auto start = now();
+    if (! renderer.render (contents.samples, contents.sampleRate, progressTo (bar, 0, 2 * n)))
+        return fail (o, "stopped; '" + out.getFullPathName() + "' was not written");
+    const auto renderSeconds = secondsSince (start);
+
+    if (auto r = SafeFileWriter::writeWav (out, contents.samples, contents.sampleRate, bits, progressTo (bar, n, 2 * n)); r.failed())
+    {
+        bar.finish();
+        return fail (o, r.getErrorMessage());
+    }
+    bar.finish();
+    const auto totalSeconds = secondsSince (start);
+    const auto outputLevels = LevelReport::measure (contents.samples);
+
+    if (o.json)
+    {
+        const nlohmann::json report {
+            { "command", "render" },
+            { "input", in.getFullPathName().toStdString() },
+            { "output", out.getFullPathName().toStdString() },
+            { "sampleRate", contents.sampleRate },
+            { "channels", contents.samples.getNumChannels() },
+            { "seconds", seconds },
+            { "bits", bits },
+            { "setting", renderer.describe().toStdString() },
+            { "renderSeconds", renderSeconds },
+            { "realTimeFactor", renderSeconds > 0.0 ? seconds / renderSeconds : 0.0 },
+            { "inputLevels", LevelReport::toJson (inputLevels) },
+            { "outputLevels", LevelReport::toJson (outputLevels) } };
+        o.out << report.dump (2) << "\n";
+    }
+    else if (! o.quiet)
+    {
+        o.out << "input:   " << describeInput (in, contents) << "\n"
+              << "output:  " << out.getFileName() << " (WAV, " << (bits == 32 ? juce::String ("32-bit float") : juce::String (bits) + "-bit, TPDF dither") << ")\n"
+              << "setting: " << renderer.describe() << "\n"
+              << "time:    " << juce::String (totalSeconds, 2) << " s (processing " << juce::String (juce::roundToInt (seconds / juce::jmax (1.0e-6, renderSeconds)))
+              << "x real time)\n\n"
+              << LevelReport::formatTable (inputLevels, outputLevels);
+    }
+    return 0;
+}
+
+int runSuggest (const juce::StringArray& args, Output& o)
+{
+    const auto p = parse (args, 1, { { "--render", 1 }, { "--max-stage", 1 }, { "--freq-range", 2 }, { "--bits", 1 }, { "--threads", 1 } },
+                          { "--force", "--quiet", "--json" });
+    if (p.positional.size() != 1)
+        throw UsageError { "suggest needs one input file" };
+
+    o.quiet = p.has ("--quiet");
+    o.json = p.has ("--json");
+    const auto in = fileArgument (p.positional[0]);
+    const auto bits = bitsOption (p);
+    const th::Parameters specs;
+
+    HeadroomSearch::Options options;
+    if (p.has ("--max-stage"))
+    {
+        float value = 0.0f;
+        if (auto r = ParameterText::parse (specs.stage, "--max-stage", p.get ("--max-stage"), value); r.failed())
+            return fail (o, r.getErrorMessage());
+        options.maxStage = (int) std::floor (value);
+    }
+    if (p.has ("--freq-range"))
+    {
+        const auto range = p.values.at ("--freq-range");
+        if (auto r = ParameterText::parse (specs.freq, "--freq-range", range[0], options.lowFreq); r.failed())
+            return fail (o, r.getErrorMessage());
+        if (auto r = ParameterText::parse (specs.freq, "--freq-range", range[1], options.highFreq); r.failed())
+            return fail (o, r.getErrorMessage());
+        if (! (options.lowFreq < options.highFreq))
+            return fail (o, "--freq-range: the low frequency must be below the high one");
+    }
+    if (p.has ("--threads"))
+    {
+        options.threads = p.get ("--threads").getIntValue();
+        if (options.threads < 1 || options.threads > 64)
+            throw UsageError { "--threads must be from 1 to 64" };
+    }
+    else
+    {
+        options.threads = juce::jmax (1, juce::SystemStats::getNumCpus());
+    }
+
+    juce::File out;
+    if (p.has ("--render"))
+    {
+        out = fileArgument (p.get ("--render"));
+        if (auto r = checkNotInput (in, out, p.has ("--force")); r.failed())
+            return fail (o, r.getErrorMessage());
+        if (! out.getParentDirectory().isDirectory())
+            return fail (o, "output folder '" + out.getParentDirectory().getFullPathName() + "' does not exist");
+    }
+
+    AudioFileContents contents;
+    if (auto r = AudioFileReader::read (in, contents); r.failed())
+        return fail (o, r.getErrorMessage());
+    const auto n = (juce::int64) contents.samples.getNumSamples();
+    const auto seconds = (double) n / contents.sampleRate;
+
+    ProgressBar bar (o.err, "search", seconds, o.showProgress());
+    const auto start = now();
+    const auto result = HeadroomSearch::run (contents.samples, contents.sampleRate, options, progressTo (bar));
+    bar.finish();
+    const auto searchSeconds = secondsSince (start);
+    if (result.stopped || result.ranked.empty())
+        return fail (o, "stopped");
+
+    const auto& best = result.ranked.front();
+    const auto settingText = [] (const HeadroomSearch::Setting& s)
+    {
+        return "--stage " + juce::String (s.stage) + " --freq " + my::formatValueText (s.freq) + " --slope " + my::formatValueText (s.slope);
+    };
+    const auto settingWords = [] (const HeadroomSearch::Setting& s)
+    {
+        return "stage " + juce::String (s.stage) + ", freq " + my::formatValueText (s.freq) + " Hz, slope " + my::formatValueText (s.slope);
+    };
+
+    std::vector<ChannelLevels> renderedLevels;
+    if (out != juce::File())
+    {
+        FileRenderer renderer;
+        renderer.setValues ((float) best.setting.stage, best.setting.freq, best.setting.slope, 0.0f);
+        ProgressBar writeBar (o.err, "render", seconds, o.showProgress());
+        if (! renderer.render (contents.samples, contents.sampleRate, progressTo (writeBar, 0, 2 * n)))
+            return fail (o, "stopped; '" + out.getFullPathName() + "' was not written");
+        if (auto r = SafeFileWriter::writeWav (out, contents.samples, contents.sampleRate, bits, progressTo (writeBar, n, 2 * n)); r.failed())
+            return fail (o, r.getErrorMessage());
+        writeBar.finish();
+        renderedLevels = LevelReport::measure (contents.samples);
+    }
+
+    if (o.json)
+    {
+        const auto outcome = [&] (const HeadroomSearch::Outcome& x)
+        {
+            return nlohmann::json { { "stage", x.setting.stage }, { "freq", x.setting.freq }, { "slope", x.setting.slope },
+                                    { "truePeakDbtp", x.truePeakDb }, { "rmsDbfs", x.rmsDb }, { "gainDb", result.gainDb (x) },
+                                    { "options", settingText (x.setting).toStdString() } };
+        };
+        auto runnersUp = nlohmann::json::array();
+        for (size_t i = 1; i < result.ranked.size(); ++i)
+            runnersUp.push_back (outcome (result.ranked[i]));
+
+        nlohmann::json report { { "command", "suggest" },
+                                { "input", in.getFullPathName().toStdString() },
+                                { "sampleRate", contents.sampleRate },
+                                { "channels", contents.samples.getNumChannels() },
+                                { "seconds", seconds },
+                                { "inputTruePeakDbtp", result.inputTruePeakDb },
+                                { "inputRmsDbfs", result.inputRmsDb },
+                                { "best", outcome (best) },
+                                { "gainDb", result.gainDb() },
+                                { "runnersUp", runnersUp },
+                                { "settingsTried", result.settingsTried },
+                                { "searchSeconds", searchSeconds } };
+        if (out != juce::File())
+            report["rendered"] = { { "output", out.getFullPathName().toStdString() },
+                                   { "truePeakDbtp", LevelReport::maxTruePeakDb (renderedLevels) },
+                                   { "rmsDbfs", LevelReport::overallRmsDb (renderedLevels) },
+                                   { "levels", LevelReport::toJson (renderedLevels) } };
+        o.out << report.dump (2) << "\n";
+    }
+    else if (! o.quiet)
+    {
+        o.out << "input:  " << describeInput (in, contents) << "\n        true peak " << juce::String (result.inputTruePeakDb, 2)
+              << " dBTP, RMS " << juce::String (result.inputRmsDb, 2) << " dBFS\n";
+        if (best.setting.stage == 0)
+            o.out << "best:   no setting lowers the true peak; the file is as symmetric as the chain can make it\n";
+        else
+            o.out << "best:   " << settingWords (best.setting) << "  ->  true peak " << juce::String (best.truePeakDb, 2) << " dBTP, RMS "
+                  << juce::String (best.rmsDb, 2) << " dBFS: " << juce::String (result.gainDb(), 2) << " dB headroom gained\n";
+        o.out << "runner-up settings:\n";
+        for (size_t i = 1; i < result.ranked.size(); ++i)
+        {
+            const auto& r = result.ranked[i];
+            o.out << "        " << (r.setting.stage == 0 ? juce::String ("stage 0 (input unchanged)") : settingWords (r.setting)).paddedRight (' ', 40)
+                  << juce::String (r.truePeakDb, 2).paddedLeft (' ', 7) << " dBTP  " << juce::String (result.gainDb (r), 2).paddedLeft (' ', 5) << " dB\n";
+        }
+        o.out << "searched " << result.settingsTried << " settings in " << juce::String (searchSeconds, 1) << " s\n";
+        if (best.setting.stage > 0)
+            o.out << "render: veerline render " << p.positional[0] << " OUT.wav " << settingText (best.setting) << "\n";
+        if (out != juce::File())
+            o.out << "wrote:  " << out.getFileName() << ", true peak " << juce::String (LevelReport::maxTruePeakDb (renderedLevels), 2)
+                  << " dBTP, RMS " << juce::String (LevelReport::overallRmsDb (renderedLevels), 2) << " dBFS\n";
+    }
+    return 0;
+}
+
+int runPlot (const juce::StringArray& args, Output& o)
+{
+    auto options = parameterOptions;
+    options["--rate"] = 1;
+    options["--size"] = 1;
+    const auto p = parse (args, 1, options, { "--bypass", "--quiet" });
+    if (p.positional.size() != 1)
+        throw UsageError { "plot needs one output file (PNG)" };
+    o.quiet = p.has ("--quiet");
+
+    const auto out = fileArgument (p.positional[0]);
+    if (! out.hasFileExtension ("png"))
+        return fail (o, "the plot is written as PNG; name the output '.png'");
+
+    double rate = 48000.0;
+    if (p.has ("--rate"))
+    {
+        const auto text = p.get ("--rate");
+        rate = (double) my::parseValueText (text);
+        if (! text.trim().containsOnly ("0123456789.kKHhZz ") || ! (rate >= 8000.0 && rate <= 384000.0))
+            return fail (o, "--rate '" + text + "' is out of range (8000 to 384k Hz)");
+    }
+
+    int width = 1200, height = 600;
+    if (p.has ("--size"))
+    {
+        const auto text = p.get ("--size");
+        width = text.upToFirstOccurrenceOf ("x", false, true).getIntValue();
+        height = text.fromFirstOccurrenceOf ("x", false, true).getIntValue();
+        if (width < 400 || height < 240 || width > 8000 || height > 8000)
+            return fail (o, "--size '" + text + "' must be WIDTHxHEIGHT from 400x240 to 8000x8000");
+    }
+
+    FileRenderer renderer;
+    if (auto r = renderer.configure (parameterTexts (p)); r.failed())
+        return fail (o, r.getErrorMessage());
+
+    const auto image = PhasePlot::draw (renderer, rate, width, height);
+    if (auto r = SafeFileWriter::writePng (out, image); r.failed())
+        return fail (o, r.getErrorMessage());
+
+    if (! o.quiet)
+        o.out << "wrote " << out.getFileName() << " (" << width << "x" << height << "): " << renderer.describe() << " at "
+              << juce::String (rate, 0) << " Hz\n";
+    return 0;
+}
+} // namespace
+
+juce::String CommandLine::usage()
+{
+    return "usage:\n"
+           "  veerline render IN OUT [--stage S] [--freq F] [--slope K] [--output DB] [--bypass] [--state FILE]\n"
+           "                         [--bits 16|24|32] [--force] [--quiet] [--json]\n"
+           "  veerline suggest IN [--render OUT] [--max-stage S] [--freq-range LO HI] [--threads N]\n"
+           "                      [--bits 16|24|32] [--force] [--quiet] [--json]\n"
+           "  veerline plot [--stage S] [--freq F] [--slope K] [--state FILE] [--rate R] [--size WxH] OUT.png\n"
+           "\n"
+           "Values are read as the plug-in reads typed text: --freq 1.2k, --freq \"700 Hz\", --output -3dB.\n"
+           "Reads WAV, AIFF, FLAC and Ogg Vorbis (mono or stereo); writes WAV, 32-bit float unless --bits says otherwise.\n";
+}
+
+int CommandLine::run (const juce::StringArray& arguments, std::ostream& out, std::ostream& err, bool errIsTerminal)
+{
+    Output o { out, err };
+    o.terminal = errIsTerminal;
+
+    const auto command = arguments[0];
+    try
+    {
+        if (command == "render")  return runRender (arguments, o);
+        if (command == "suggest") return runSuggest (arguments, o);
+        if (command == "plot")    return runPlot (arguments, o);
+        if (command == "help" || command == "--help" || command == "-h")
+        {
+            out << usage();
+            return 0;
+        }
+        if (command == "--version")
+        {
+            out << "veerline " << JucePlugin_VersionString << "\n";
+            return 0;
+        }
+        throw UsageError { command.isEmpty() ? juce::String ("no command given") : "unknown command '" + command + "'" };
+    }
+    catch (const UsageError& e)
+    {
+        err << "veerline: " << e.message.toStdString() << " (veerline --help shows the usage)\n";
+        return exitUsage;
+    }
+}
+
+} // namespace cli

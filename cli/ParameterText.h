@@ -1,0 +1,27 @@
+#pragma once
+
+#include "plugin/ParameterSpecs.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace cli
+{
+
+// Parameter values typed on the command line, read the way the plug-in reads text typed into its
+// value boxes ("1.2k", "700 Hz", "-3dB"), but refused instead of clamped when out of range.
+class ParameterText
+{
+public:
+    // The plain value of the text, or a failure that names the option and the parameter's range.
+    static juce::Result parse (const my::FloatParameterSpec& spec, const juce::String& option,
+                               const juce::String& text, float& value);
+
+    // Sets the parameter from the text exactly as the plug-in's text entry would.
+    static juce::Result apply (juce::RangedAudioParameter& parameter, const my::FloatParameterSpec& spec,
+                               const juce::String& option, const juce::String& text);
+
+    // "20.0 Hz to 20.0k Hz"
+    static juce::String describeRange (const my::FloatParameterSpec& spec);
+};
+
+} // namespace cli

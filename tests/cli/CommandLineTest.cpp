@@ -1,0 +1,139 @@
+#include "CliFixtures.h"
+#include "CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+namespace
+{
+int lineCount (const std::string& text)
+{
+    return (int) std::count (text.begin(), text.end(), '\n');
+}
+} // namespace
+
+// Every kind of bad input or usage ends with one line on stderr that says what is wrong, a
+// non-zero status, and no file written (nor any temporary one left) in the output folder.
+TEST (CommandLine, RefusalsGiveOneLineAndLeaveNothingBehind)
+{
+    const test::ScratchFolder scratch;
+    const auto path = [&] (const char* name) { return scratch.file (name).getFullPathName(); };
+
+    test::writeWav (scratch.file ("good.wav"), test::music (2, 4800, 48000.0), 48000.0);
+    test::writeWav (scratch.file ("three.wav"), test::music (3, 4800, 48000.0), 48000.0);
+    scratch.file ("empty.wav").create();
+    {
+        juce::MemoryBlock junk;
+        for (int i = 0; i < 5000; ++i)
+            junk.append (&i, 1);
+        junk.append ("RIFF", 4);
+        scratch.file ("corrupt.wav").replaceWithData (junk.getData(), junk.getSize());
+    }
+    {
+        auto withNan = test::music (2, 4800, 48000.0);
+        withNan.setSample (1, 1234, std::numeric_limits<float>::quiet_NaN());
+        test::writeWav (scratch.file ("nan.wav"), withNan, 48000.0);
+        auto withInf = test::music (1, 4800, 48000.0);
+        withInf.setSample (0, 10, std::numeric_limits<float>::infinity());
+        test::writeWav (scratch.file ("inf.wav"), withInf, 48000.0);
+    }
+    {
+        // A WAV header that promises far more data than the file holds.
+        const auto good = scratch.file ("good.wav");
+        juce::MemoryBlock bytes;
+        good.loadFileAsData (bytes);
+        bytes.setSize (bytes.getSize() / 2);
+        scratch.file ("truncated.wav").replaceWithData (bytes.getData(), bytes.getSize());
+    }
+    const auto fixtures = scratch.names();
+
+    struct Case
+    {
+        juce::StringArray args;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        { { "render", path ("missing.wav"), path ("out.wav") }, 1, "does not exist" },
+        { { "render", path ("empty.wav"), path ("out.wav") }, 1, "is empty" },
+        { { "render", path ("corrupt.wav"), path ("out.wav") }, 1, "unknown format or damaged" },
+        { { "render", path ("truncated.wav"), path ("out.wav") }, 1, "damaged" },
+        { { "render", path ("three.wav"), path ("out.wav") }, 1, "has 3 channels; only mono and stereo" },
+        { { "render", path ("nan.wav"), path ("out.wav") }, 1, "sample 1234 of channel 2 is not a finite number" },
+        { { "render", path ("inf.wav"), path ("out.wav") }, 1, "sample 10 of channel 1 is not a finite number" },
+        { { "render", scratch.folder.getFullPathName(), path ("out.wav") }, 1, "is a folder" },
+        { { "render", path ("good.wav"), path ("no-such-folder/out.wav") }, 1, "does not exist" },
+        { { "render", path ("good.wav"), path ("good.wav/out.wav") }, 1, "does not exist" },
+        { { "render", path ("good.wav"), path ("good.wav") }, 1, "is the input file; use --force" },
+        { { "render", path ("good.wav"), path ("out.wav"), "--freq", "30k" }, 1, "--freq '30k' is out of range (20.0 Hz to 20.0k Hz)" },
+        { { "render", path ("good.wav"), path ("out.wav"), "--output", "loud" }, 1, "--output 'loud' is not a value" },
+        { { "render", path ("good.wav"), path ("out.wav"), "--state", path ("corrupt.wav") }, 1, "is not a state saved by qrv Veerline" },
+        { { "render", path ("good.wav"), path ("out.wav"), "--bits", "20" }, 2, "--bits must be 16, 24 or 32" },
+        { { "render", path ("good.wav"), path ("out.wav"), "--loud" }, 2, "unknown option '--loud'" },
+        { { "render", path ("good.wav"), path ("out.wav"), "--freq" }, 2, "--freq needs a value" },
+        { { "render", path ("good.wav") }, 2, "render needs an input and an output file" },
+        { { "suggest", path ("good.wav"), "--freq-range", "100" }, 2, "--freq-range needs 2 values" },
+        { { "suggest", path ("good.wav"), "--freq-range", "2k", "100" }, 1, "low frequency must be below" },
+        { { "suggest", path ("good.wav"), "--max-stage", "70" }, 1, "--max-stage '70' is out of range" },
+        { { "suggest", path ("corrupt.wav") }, 1, "unknown format or damaged" },
+        { { "plot", path ("plot.jpg") }, 1, "name the output '.png'" },
+        { { "plot", path ("plot.png"), "--rate", "1M" }, 1, "--rate '1M' is out of range" },
+        { { "mix", path ("good.wav") }, 2, "unknown command 'mix'" },
+        { {}, 2, "no command given" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.args.joinIntoString (" "));
+        const auto run = test::veerline (c.args);
+        EXPECT_EQ (run.status, c.status);
+        EXPECT_EQ (lineCount (run.err), 1) << run.err;
+        EXPECT_EQ (run.err.rfind ("veerline: ", 0), 0u) << run.err;
+        EXPECT_NE (run.err.find (c.message), std::string::npos) << run.err;
+        EXPECT_TRUE (run.out.empty()) << run.out;
+        EXPECT_EQ (scratch.names(), fixtures);
+    }
+}
+
+// The report names the setting and shows per-channel peaks, true peak, RMS, crest factor and the
+// asymmetry; --json gives the same as a document; --quiet prints nothing.
+TEST (CommandLine, RenderReportsTextJsonAndQuiet)
+{
+    const test::ScratchFolder scratch;
+    // Peaks twice as high upwards as downwards: 0.75 and 0.375.
+    juce::AudioBuffer<float> lopsided (1, 4 * 48000);
+    for (int i = 0; i < lopsided.getNumSamples(); ++i)
+    {
+        const auto phase = 2.0 * juce::MathConstants<double>::pi * 100.0 * i / 48000.0;
+        lopsided.setSample (0, i, (float) (0.5 * (std::cos (phase) + 0.5 * std::cos (2.0 * phase))));
+    }
+    test::writeWav (scratch.file ("in.wav"), lopsided, 48000.0);
+    const auto in = scratch.file ("in.wav").getFullPathName();
+
+    const auto text = test::veerline ({ "render", in, scratch.file ("a.wav").getFullPathName(), "--freq", "200", "--stage", "8" });
+    ASSERT_EQ (text.status, 0) << text.err;
+    EXPECT_TRUE (text.err.empty());
+    for (const auto* expected : { "stage 8.00, freq 200 Hz, slope 0.00, output 0.00 dB", "mono", "sample peak (dBFS)", "true peak (dBTP)",
+                                  "RMS (dBFS)", "crest factor (dB)", "peaks + / - (dBFS)", "asymmetry + / - (dB)", "x real time" })
+        EXPECT_NE (text.out.find (expected), std::string::npos) << expected << "\n" << text.out;
+    // Input asymmetry: 20 log10 (0.75 / 0.375) = 6.02 dB.
+    EXPECT_NE (text.out.find ("asymmetry + / - (dB)          6.02"), std::string::npos) << text.out;
+    EXPECT_NE (text.out.find ("-2.50 / -8.52"), std::string::npos) << text.out;
+
+    const auto json = test::veerline ({ "render", in, scratch.file ("b.wav").getFullPathName(), "--freq", "200", "--stage", "8", "--json" });
+    ASSERT_EQ (json.status, 0) << json.err;
+    const auto doc = nlohmann::json::parse (json.out);
+    EXPECT_EQ (doc["channels"], 1);
+    EXPECT_NEAR (doc["inputLevels"][0]["asymmetryDb"].get<double>(), 6.02, 0.01);
+    EXPECT_NEAR (doc["inputLevels"][0]["samplePeakDbfs"].get<double>(), 20.0 * std::log10 (0.75), 0.01);
+    EXPECT_NEAR (doc["inputLevels"][0]["rmsDbfs"].get<double>(), 20.0 * std::log10 (0.5 * std::sqrt (0.5 + 0.125)), 0.01);
+    // The chain is all-pass: the RMS stays; the output's levels are measured, not copied.
+    EXPECT_NEAR (doc["outputLevels"][0]["rmsDbfs"].get<double>(), doc["inputLevels"][0]["rmsDbfs"].get<double>(), 0.05);
+    EXPECT_NE (doc["outputLevels"][0]["asymmetryDb"].get<double>(), doc["inputLevels"][0]["asymmetryDb"].get<double>());
+
+    const auto quiet = test::veerline ({ "render", in, scratch.file ("c.wav").getFullPathName(), "--quiet" });
+    EXPECT_EQ (quiet.status, 0);
+    EXPECT_TRUE (quiet.out.empty() && quiet.err.empty());
+    EXPECT_TRUE (scratch.file ("c.wav").existsAsFile());
+}
