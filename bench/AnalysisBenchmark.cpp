@@ -117,10 +117,7 @@ void BM_Producer_Spectrum (benchmark::State& state)
     auto analyser = std::make_unique<my::SpectrumAnalyser>();
     analyser->setOrder (displayOrder);
     timeBlocks (state, [&] (juce::AudioBuffer<float>& buffer) {
-        const auto* l = buffer.getReadPointer (0);
-        const auto* r = buffer.getReadPointer (1);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            analyser->pushSample ((l[i] + r[i]) * 0.5f);
+        analyser->pushSamples (buffer.getReadPointer (0), buffer.getReadPointer (1), buffer.getNumSamples());
     });
 }
 

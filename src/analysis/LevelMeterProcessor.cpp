@@ -26,29 +26,38 @@ void LevelMeterProcessor::reset() noexcept
 void LevelMeterProcessor::process (const juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto numSamples = buffer.getNumSamples();
+    const auto* samples = channelIndex >= 0 && channelIndex < buffer.getNumChannels() ? buffer.getReadPointer (channelIndex)
+                                                                                       : nullptr;
 
-    if (channelIndex < 0 || channelIndex >= buffer.getNumChannels())
+    // A sample quieter than both peak levels can never reach during this block leaves them as
+    // silence would, so it needs no logarithm.
+    const auto threshold = quietThreshold (numSamples);
+
+    for (int i = 0; i < numSamples; ++i)
     {
-        for (int i = 0; i < numSamples; ++i)
-            processSample (0.0f);
-        return;
+        const auto x = samples != nullptr ? samples[i] : 0.0f;
+        const auto level = std::abs (x) >= threshold ? MeterScale::magnitudeDb (x) : MeterScale::silenceDb;
+        holdPeak.processLevel (level);
+        fastPeak.processLevel (level);
+        rms.processSample (x);
     }
 
-    const auto* samples = buffer.getReadPointer (channelIndex);
-    for (int i = 0; i < numSamples; ++i)
-        processSample (samples[i]);
-}
-
-void LevelMeterProcessor::processSample (float x) noexcept
-{
-    const auto level = MeterScale::magnitudeDb (x);
-    holdPeak.processLevel (level);
-    fastPeak.processLevel (level);
-    rms.processSample (x);
-
+    // Readers only ever see the levels after a whole block.
     peakFastDb.store (fastPeak.getLevelDb(), std::memory_order_relaxed);
     rmsDb.store (rms.getLevelDb(), std::memory_order_relaxed);
     peakHoldDb.store (holdPeak.getLevelDb(), std::memory_order_relaxed);
+}
+
+// A peak level only jumps up or falls by one decay step per sample, never below the floor. The
+// bound allows for the rounding of each step and for the logarithm's, with room to spare: a sample
+// below the threshold measures lower than the level at its position, so the level does not take it.
+float LevelMeterProcessor::quietThreshold (int numSamples) const noexcept
+{
+    constexpr float roundingPerStep = 2.0e-4f, marginDb = 1.0e-3f;
+    const auto step = std::max (std::abs (fastPeak.getDecayPerSample()), std::abs (holdPeak.getDecayPerSample())) + roundingPerStep;
+    const auto startDb = std::min (fastPeak.getLevelDb(), holdPeak.getLevelDb());
+    const auto lowestDb = std::max (startDb - (float) numSamples * step, MeterScale::floorDb) - marginDb;
+    return (float) std::pow (10.0, (double) lowestDb / 20.0);
 }
 
 } // namespace my
