@@ -1,5 +1,7 @@
 #include "analysis/LevelMeterProcessor.h"
 
+#include <array>
+
 namespace my
 {
 
@@ -33,13 +35,17 @@ void LevelMeterProcessor::process (const juce::AudioBuffer<float>& buffer) noexc
     // silence would, so it needs no logarithm.
     const auto threshold = quietThreshold (numSamples);
 
-    for (int i = 0; i < numSamples; ++i)
+    std::array<float, 256> levels, silence {};
+    for (int start = 0; start < numSamples; start += (int) levels.size())
     {
-        const auto x = samples != nullptr ? samples[i] : 0.0f;
-        const auto level = std::abs (x) >= threshold ? MeterScale::magnitudeDb (x) : MeterScale::silenceDb;
-        holdPeak.processLevel (level);
-        fastPeak.processLevel (level);
-        rms.processSample (x);
+        const auto n = std::min ((int) levels.size(), numSamples - start);
+        const auto* x = samples != nullptr ? samples + start : silence.data();
+        for (int i = 0; i < n; ++i)
+            levels[(size_t) i] = std::abs (x[i]) >= threshold ? MeterScale::magnitudeDb (x[i]) : MeterScale::silenceDb;
+
+        holdPeak.processLevels (levels.data(), n);
+        fastPeak.processLevels (levels.data(), n);
+        rms.processSamples (x, n);
     }
 
     // Readers only ever see the levels after a whole block.

@@ -21,4 +21,9 @@ void PeakHoldFollower::processLevel (float inputDb) noexcept
     MeterScale::follow (inputDb, levelDb, holdCounter, holdSamples, decayPerSample);
 }
 
+void PeakHoldFollower::processLevels (const float* inputDb, int32_t numLevels) noexcept
+{
+    MeterScale::followRun (inputDb, numLevels, levelDb, holdCounter, holdSamples, decayPerSample);
+}
+
 } // namespace my

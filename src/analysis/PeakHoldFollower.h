@@ -13,6 +13,7 @@ public:
     void reset() noexcept;
 
     void processLevel (float inputDb) noexcept;
+    void processLevels (const float* inputDb, int32_t numLevels) noexcept;
     void processSample (float x) noexcept { processLevel (MeterScale::magnitudeDb (x)); }
 
     float getLevelDb() const noexcept { return levelDb; }
