@@ -28,6 +28,9 @@ void LevelMeterProcessor::reset() noexcept
 void LevelMeterProcessor::process (const juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto numSamples = buffer.getNumSamples();
+    if (numSamples <= 0)
+        return;
+
     const auto* samples = channelIndex >= 0 && channelIndex < buffer.getNumChannels() ? buffer.getReadPointer (channelIndex)
                                                                                        : nullptr;
 
