@@ -46,8 +46,16 @@ void LevelMeterProcessor::process (const juce::AudioBuffer<float>& buffer) noexc
         for (int i = 0; i < n; ++i)
             levels[(size_t) i] = std::abs (x[i]) >= threshold ? MeterScale::magnitudeDb (x[i]) : MeterScale::silenceDb;
 
-        holdPeak.processLevels (levels.data(), n);
-        fastPeak.processLevels (levels.data(), n);
+        // Copies, so that the two peak states stay in registers through the loop.
+        auto held = holdPeak;
+        auto fast = fastPeak;
+        for (int i = 0; i < n; ++i)
+        {
+            held.processLevel (levels[(size_t) i]);
+            fast.processLevel (levels[(size_t) i]);
+        }
+        holdPeak = held;
+        fastPeak = fast;
         rms.processSamples (x, n);
     }
 

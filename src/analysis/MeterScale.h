@@ -42,19 +42,6 @@ struct MeterScale
 
         holdCounter = holdCounter >= std::numeric_limits<int32_t>::max() - 1 ? 0 : holdCounter + 1;
     }
-
-    // follow() over a run of levels, with the state in locals so that it stays in registers.
-    template <typename Hold>
-    static void followRun (const float* inputDb, int32_t numLevels, float& levelDb, int32_t& holdCounter, Hold holdLength,
-                           float decayPerSample) noexcept
-    {
-        auto level = levelDb;
-        auto counter = holdCounter;
-        for (int32_t i = 0; i < numLevels; ++i)
-            follow (inputDb[i], level, counter, holdLength, decayPerSample);
-        levelDb = level;
-        holdCounter = counter;
-    }
 };
 
 } // namespace my

@@ -15,14 +15,4 @@ void PeakFollower::reset() noexcept
     holdCounter = 0;
 }
 
-void PeakFollower::processLevel (float inputDb) noexcept
-{
-    MeterScale::follow (inputDb, levelDb, holdCounter, holdLength, decayPerSample);
-}
-
-void PeakFollower::processLevels (const float* inputDb, int32_t numLevels) noexcept
-{
-    MeterScale::followRun (inputDb, numLevels, levelDb, holdCounter, holdLength, decayPerSample);
-}
-
 } // namespace my

@@ -16,14 +16,4 @@ void PeakHoldFollower::reset() noexcept
     holdCounter = 0;
 }
 
-void PeakHoldFollower::processLevel (float inputDb) noexcept
-{
-    MeterScale::follow (inputDb, levelDb, holdCounter, holdSamples, decayPerSample);
-}
-
-void PeakHoldFollower::processLevels (const float* inputDb, int32_t numLevels) noexcept
-{
-    MeterScale::followRun (inputDb, numLevels, levelDb, holdCounter, holdSamples, decayPerSample);
-}
-
 } // namespace my
