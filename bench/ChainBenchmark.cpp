@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <random>
@@ -151,7 +152,7 @@ public:
         // With --benchmark_repetitions the median stands for the benchmark.
         for (const auto& run : runs)
             if (run.iterations > 0 && (run.run_type == Run::RT_Iteration || run.aggregate_name == "median"))
-                nsPerFrame[run.run_name.str()] = run.GetAdjustedCPUTime() / (double) argOf (run.run_name.str());
+                nsPerFrame[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedCPUTime() / (double) argOf (run.run_name.args);
     }
 
     void Finalize() override
@@ -178,7 +179,7 @@ public:
     }
 
 private:
-    static int argOf (const std::string& name) { return std::stoi (name.substr (name.rfind ('/') + 1)); }
+    static int argOf (const std::string& args) { return std::max (1, std::atoi (args.c_str())); }
     std::map<std::string, double> nsPerFrame;
 };
 

@@ -35,11 +35,11 @@ public:
     const RmsFollower& getRms() const noexcept { return rms; }
 
 private:
-    void processSample (float x) noexcept;
+    float quietThreshold (int numSamples) const noexcept;
 
     const int32_t channelIndex;
 
-    // Written after every sample; readers accept values from different samples or blocks.
+    // Written after every block; readers accept values from different blocks.
     std::atomic<float> peakFastDb { MeterScale::floorDb };
     std::atomic<float> peakHoldDb { MeterScale::floorDb };
     std::atomic<float> rmsDb { MeterScale::floorDb };

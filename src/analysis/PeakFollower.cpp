@@ -15,9 +15,4 @@ void PeakFollower::reset() noexcept
     holdCounter = 0;
 }
 
-void PeakFollower::processLevel (float inputDb) noexcept
-{
-    MeterScale::follow (inputDb, levelDb, holdCounter, holdLength, decayPerSample);
-}
-
 } // namespace my

@@ -14,7 +14,7 @@ public:
     void prepare (double newSampleRate) noexcept;
     void reset() noexcept;
 
-    void processLevel (float inputDb) noexcept;
+    void processLevel (float inputDb) noexcept { MeterScale::follow (inputDb, levelDb, holdCounter, holdLength, decayPerSample); }
     void processSample (float x) noexcept { processLevel (MeterScale::magnitudeDb (x)); }
 
     float getLevelDb() const noexcept { return levelDb; }

@@ -16,9 +16,4 @@ void PeakHoldFollower::reset() noexcept
     holdCounter = 0;
 }
 
-void PeakHoldFollower::processLevel (float inputDb) noexcept
-{
-    MeterScale::follow (inputDb, levelDb, holdCounter, holdSamples, decayPerSample);
-}
-
 } // namespace my

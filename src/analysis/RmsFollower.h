@@ -19,7 +19,8 @@ public:
 
     void prepare (double newSampleRate) noexcept;
     void reset() noexcept;
-    void processSample (float x) noexcept;
+    void processSample (float x) noexcept { processSamples (&x, 1); }
+    void processSamples (const float* samples, int32_t numSamples) noexcept;
 
     float getLevelDb() const noexcept { return levelDb; }
     float getCurrentDb() const noexcept { return currentDb; }

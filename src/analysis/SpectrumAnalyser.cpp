@@ -1,13 +1,21 @@
 #include "analysis/SpectrumAnalyser.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace my
 {
 
 SpectrumAnalyser::SpectrumAnalyser()
-    : spectrum (std::make_unique<std::atomic<float>[]> ((size_t) maxFftSize))
+    : twiddles ((size_t) maxFftSize / 2 + 1),
+      spectrum (std::make_unique<std::atomic<float>[]> ((size_t) maxFftSize))
 {
+    for (size_t k = 0; k < twiddles.size(); ++k)
+    {
+        const auto phase = -juce::MathConstants<double>::twoPi * (double) k / (double) maxFftSize;
+        twiddles[k] = { (float) std::cos (phase), (float) std::sin (phase) };
+    }
+
     for (int32_t bin = 0; bin < maxFftSize; ++bin)
         spectrum[(size_t) bin].store (0.0f, std::memory_order_relaxed);
 }
@@ -22,13 +30,13 @@ void SpectrumAnalyser::setOrder (int32_t newOrder) noexcept
 
 void SpectrumAnalyser::applyOrder (int32_t order) noexcept
 {
-    const juce::dsp::FFT* const ffts[] { &fft11, &fft12, &fft13, &fft14 };
+    const juce::dsp::FFT* const ffts[] { &halfFft11, &halfFft12, &halfFft13, &halfFft14 };
     const juce::dsp::WindowingFunction<float>* const windows[] { &window11, &window12, &window13, &window14 };
     const auto slot = (size_t) (order - minOrder);
 
     fftOrder = order;
     fftSize = 1 << order;
-    fft = ffts[slot];
+    halfFft = ffts[slot];
     window = windows[slot];
     std::fill (fifo.begin(), fifo.end(), 0.0f);
     std::fill (fftData.begin(), fftData.end(), 0.0f);
@@ -45,19 +53,62 @@ void SpectrumAnalyser::pushSample (float x) noexcept
         transform();
 }
 
+void SpectrumAnalyser::pushSamples (const float* left, const float* right, int32_t numSamples) noexcept
+{
+    if (const auto order = requestedOrder.load (std::memory_order_relaxed); order != fftOrder)
+        applyOrder (order);
+
+    for (int32_t done = 0; done < numSamples;)
+    {
+        // A block gathered past a smaller order's size takes one more sample, as pushSample does.
+        const auto count = std::min (numSamples - done, std::max (1, fftSize - fifoIndex));
+        auto* destination = fifo.data() + fifoIndex;
+        for (int32_t i = 0; i < count; ++i)
+            destination[i] = (left[done + i] + right[done + i]) * 0.5f;
+
+        done += count;
+        fifoIndex += count;
+        if (fifoIndex >= fftSize)
+            transform();
+    }
+}
+
 void SpectrumAnalyser::transform() noexcept
 {
+    using Complex = juce::dsp::Complex<float>;
     const auto size = (size_t) fftSize;
+    const auto half = size / 2;
+    const auto stride = (size_t) (maxFftSize / fftSize);
 
-    std::fill (fftData.begin(), fftData.end(), 0.0f);
     std::copy_n (fifo.begin(), size, fftData.begin());
     fifoIndex = 0;
-
     window->multiplyWithWindowingTable (fftData.data(), size);
-    fft->performFrequencyOnlyForwardTransform (fftData.data(), false);
+
+    // The windowed block read as half as many complex samples: z[n] = x[2n] + i x[2n + 1].
+    const auto* z = reinterpret_cast<const Complex*> (fftData.data());
+    auto* spectrumOfZ = reinterpret_cast<Complex*> (fftData.data() + size);
+    halfFft->perform (z, spectrumOfZ, false);
+
+    // X[k] = E[k] + W^k O[k], with E and O the spectra of the even and odd samples, read from Z[k]
+    // and conj (Z[half - k]). The upper half mirrors the lower: |X[size - k]| = |X[k]| for real input.
+    auto* magnitudes = fftData.data();
+    for (size_t k = 0; k <= half; ++k)
+    {
+        const auto a = spectrumOfZ[k == half ? 0 : k];
+        const auto b = std::conj (spectrumOfZ[k == 0 ? 0 : half - k]);
+        const auto even = (a + b) * 0.5f;
+        const auto difference = (a - b) * 0.5f;
+        const Complex odd { difference.imag(), -difference.real() };
+        const auto w = twiddles[k * stride];
+        const auto re = even.real() + w.real() * odd.real() - w.imag() * odd.imag();
+        const auto im = even.imag() + w.real() * odd.imag() + w.imag() * odd.real();
+        magnitudes[k] = std::sqrt (re * re + im * im);
+    }
+    for (size_t k = half + 1; k < size; ++k)
+        magnitudes[k] = magnitudes[size - k];
 
     for (size_t bin = 0; bin < size; ++bin)
-        spectrum[bin].store (fftData[bin], std::memory_order_relaxed);
+        spectrum[bin].store (magnitudes[bin], std::memory_order_relaxed);
 
     numSpectra.fetch_add (1, std::memory_order_relaxed);
 }

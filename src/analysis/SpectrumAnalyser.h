@@ -21,14 +21,18 @@ public:
     SpectrumAnalyser();
 
     // Message thread. Orders 11 to 14; others are ignored. The audio thread takes the new order at
-    // its next sample, so this is safe while it runs: the gathered samples are then zeroed (their
-    // count is kept) and the published spectrum keeps its values until the next block completes.
+    // its next sample or block, so this is safe while it runs: the gathered samples are then zeroed
+    // (their count is kept) and the published spectrum keeps its values until the next block completes.
     void setOrder (int32_t newOrder) noexcept;
     int32_t getOrder() const noexcept { return requestedOrder.load (std::memory_order_relaxed); }
     int32_t getFftSize() const noexcept { return 1 << getOrder(); }
 
     // Audio thread: one sample of the mono mix.
     void pushSample (float x) noexcept;
+
+    // Audio thread: a run of samples of the mono mix (left[i] + right[i]) * 0.5, with the same result
+    // as pushing them one by one.
+    void pushSamples (const float* left, const float* right, int32_t numSamples) noexcept;
 
     // Any thread. Magnitude |X[k]| of bin k (0 = DC; the upper half mirrors the lower half). A full
     // scale sine centred on a bin reads about fftSize / 2. Entries from the current fftSize upwards
@@ -50,18 +54,24 @@ private:
     int32_t fftSize = maxFftSize;
     int32_t fifoIndex = 0;
 
-    // One transform and one normalised Hann window per order, all made up front so that changing
-    // the order never allocates.
-    juce::dsp::FFT fft11 { 11 }, fft12 { 12 }, fft13 { 13 }, fft14 { 14 };
+    // The real block of 2^order samples goes through a complex transform of half its length (even
+    // samples as real parts, odd as imaginary), which the twiddles then split into the real
+    // spectrum. One transform and one normalised Hann window per order, all made up front so that
+    // changing the order never allocates.
+    juce::dsp::FFT halfFft11 { 10 }, halfFft12 { 11 }, halfFft13 { 12 }, halfFft14 { 13 };
     juce::dsp::WindowingFunction<float> window11 { 1 << 11, juce::dsp::WindowingFunction<float>::hann, true },
                                         window12 { 1 << 12, juce::dsp::WindowingFunction<float>::hann, true },
                                         window13 { 1 << 13, juce::dsp::WindowingFunction<float>::hann, true },
                                         window14 { 1 << 14, juce::dsp::WindowingFunction<float>::hann, true };
-    const juce::dsp::FFT* fft = &fft14;
+    const juce::dsp::FFT* halfFft = &halfFft14;
     const juce::dsp::WindowingFunction<float>* window = &window14;
 
     std::vector<float> fifo = std::vector<float> ((size_t) maxFftSize, 0.0f);
     std::vector<float> fftData = std::vector<float> ((size_t) (2 * maxFftSize), 0.0f);
+
+    // exp (-2 pi i k / maxFftSize) for k up to maxFftSize / 2; a smaller order takes every
+    // (maxFftSize / fftSize)-th entry.
+    std::vector<juce::dsp::Complex<float>> twiddles;
     std::unique_ptr<std::atomic<float>[]> spectrum;
     std::atomic<uint32_t> numSpectra { 0 };
 

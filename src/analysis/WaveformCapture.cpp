@@ -23,6 +23,8 @@ void WaveformCapture::process (const juce::AudioBuffer<float>& buffer) noexcept
     auto* maxima = points.getWritePointer (0);
     auto* minima = points.getWritePointer (1);
     auto index = writeIndex.load (std::memory_order_relaxed);
+    const auto firstWritten = index;
+    int32_t numWritten = 0;
 
     for (int i = 0, n = buffer.getNumSamples(); i < n; ++i)
     {
@@ -38,6 +40,7 @@ void WaveformCapture::process (const juce::AudioBuffer<float>& buffer) noexcept
         {
             maxima[index] = pointMax;
             minima[index] = pointMin;
+            ++numWritten;
             if (++index == ringSize)
                 index = 0;
             writeIndex.store (index, std::memory_order_relaxed);
@@ -49,12 +52,19 @@ void WaveformCapture::process (const juce::AudioBuffer<float>& buffer) noexcept
         }
     }
 
+    // The snapshot equals the ring up to the points written in this block.
+    if (numWritten == 0)
+        return;
+
+    const auto numToCopy = std::min (numWritten, ringSize);
+    auto position = numWritten >= ringSize ? index : firstWritten;
     isCopying.store (true, std::memory_order_relaxed);
-    for (size_t channel = 0; channel < snapshot.size(); ++channel)
+    for (int32_t n = 0; n < numToCopy; ++n)
     {
-        const auto* source = points.getReadPointer ((int) channel);
-        for (size_t p = 0; p < (size_t) ringSize; ++p)
-            snapshot[channel][p].store (source[p], std::memory_order_relaxed);
+        snapshot[0][(size_t) position].store (maxima[position], std::memory_order_relaxed);
+        snapshot[1][(size_t) position].store (minima[position], std::memory_order_relaxed);
+        if (++position == ringSize)
+            position = 0;
     }
     isCopying.store (false, std::memory_order_relaxed);
 }

@@ -58,12 +58,8 @@ void ThisPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
 void ThisPluginAudioProcessor::feedAnalysis (const juce::AudioBuffer<float>& buffer) noexcept
 {
     if (const auto numChannels = buffer.getNumChannels(); numChannels > 0)
-    {
-        const auto* left = buffer.getReadPointer (0);
-        const auto* right = buffer.getReadPointer (numChannels > 1 ? 1 : 0);
-        for (int i = 0, n = buffer.getNumSamples(); i < n; ++i)
-            spectrumAnalyser_.pushSample ((left[i] + right[i]) * 0.5f);
-    }
+        spectrumAnalyser_.pushSamples (buffer.getReadPointer (0), buffer.getReadPointer (numChannels > 1 ? 1 : 0),
+                                       buffer.getNumSamples());
 
     waveformCapture_.process (buffer);
     for (auto& meter : levelMeters_)

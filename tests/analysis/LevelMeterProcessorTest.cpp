@@ -208,6 +208,71 @@ TEST (LevelMeter, NonFiniteSamplesDoNotStickTheLevels)
     EXPECT_EQ (meter.getRmsDb(), -72.0f);
 }
 
+// The engine spares the logarithm of samples too quiet to move a peak level within the block; its
+// levels must still be exactly those of the followers fed every sample's level one by one. The
+// signal dwells where that matters: envelopes falling at, just above and just below the meters'
+// 50 dB per second, levels at the floor, bursts, and non-finite samples.
+TEST (LevelMeter, BlocksGiveExactlyTheSampleBySampleLevels)
+{
+    for (const auto sampleRate : { 44100.0, 96000.0 })
+    {
+        std::vector<float> signal;
+        const auto fade = [&] (float startAmplitude, double dbPerSecond, int numSamples, double hz)
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto envelope = startAmplitude * std::pow (10.0, -dbPerSecond * i / sampleRate / 20.0);
+                signal.push_back ((float) (envelope * std::sin (juce::MathConstants<double>::twoPi * hz * i / sampleRate)));
+            }
+        };
+        const auto hold = (int) sampleRate;
+        fade (0.9f, 0.0, 2000, 997.0);
+        fade (0.9f, 0.0, hold, 60.0);
+        fade (0.9f, 50.0, 2 * hold, 3000.0);
+        fade (0.5f, 49.9, hold, 5000.0);
+        fade (0.5f, 50.1, hold, 4000.0);
+        fade (2.5e-4f, 0.0, 20000, 11000.0);
+        fade (1.4f, 0.0, 30, 1000.0);
+        signal.push_back (std::numeric_limits<float>::quiet_NaN());
+        signal.push_back (std::numeric_limits<float>::infinity());
+        fade (0.01f, -20.0, hold / 2, 300.0);
+
+        for (const auto blockSize : { 1, 64, 512, 4096, 8191 })
+        {
+            my::LevelMeterProcessor meter (0);
+            meter.prepare (sampleRate);
+            my::PeakFollower fast;
+            my::PeakHoldFollower held;
+            my::RmsFollower rms;
+            fast.prepare (sampleRate);
+            held.prepare (sampleRate);
+            rms.prepare (sampleRate);
+
+            juce::AudioBuffer<float> buffer (1, blockSize);
+            for (size_t start = 0; start < signal.size(); start += (size_t) blockSize)
+            {
+                const auto n = (int) std::min<size_t> ((size_t) blockSize, signal.size() - start);
+                buffer.setSize (1, n, false, false, true);
+                buffer.copyFrom (0, 0, signal.data() + start, n);
+                meter.process (buffer);
+
+                for (int i = 0; i < n; ++i)
+                {
+                    const auto x = signal[start + (size_t) i];
+                    const auto level = my::MeterScale::magnitudeDb (x);
+                    held.processLevel (level);
+                    fast.processLevel (level);
+                    rms.processSample (x);
+                }
+
+                ASSERT_EQ (meter.getPeakFastDb(), fast.getLevelDb()) << sampleRate << " " << blockSize << " " << start;
+                ASSERT_EQ (meter.getPeakHoldDb(), held.getLevelDb()) << sampleRate << " " << blockSize << " " << start;
+                ASSERT_EQ (meter.getRmsDb(), rms.getLevelDb()) << sampleRate << " " << blockSize << " " << start;
+            }
+        }
+    }
+}
+
 // prepare restarts the ballistics but the published levels stay until the next sample.
 TEST (LevelMeter, PrepareKeepsThePublishedLevelsUntilTheNextSample)
 {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <random>
 
 namespace
 {
@@ -23,6 +24,28 @@ std::vector<float> spectrumOf (const my::SpectrumAnalyser& analyser)
 {
     std::vector<float> out ((size_t) my::SpectrumAnalyser::maxFftSize);
     analyser.copySpectrum (out.data(), (int) out.size());
+    return out;
+}
+
+// The windowed frame through a full-length frequency-only transform, as the spectrum used to be made.
+std::vector<float> referenceSpectrum (const std::vector<float>& frame, int order)
+{
+    const auto size = (size_t) 1 << order;
+    std::vector<float> data (2 * size, 0.0f);
+    std::copy_n (frame.begin(), size, data.begin());
+    juce::dsp::WindowingFunction<float> (size, juce::dsp::WindowingFunction<float>::hann, true).multiplyWithWindowingTable (data.data(), size);
+    juce::dsp::FFT (order).performFrequencyOnlyForwardTransform (data.data(), false);
+    data.resize (size);
+    return data;
+}
+
+std::vector<float> noise (size_t numSamples, unsigned seed, float amplitude)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
+    std::vector<float> out (numSamples);
+    for (auto& x : out)
+        x = dist (rng);
     return out;
 }
 
@@ -138,6 +161,72 @@ TEST_F (SpectrumAnalyserTest, ShrinkingPastTheGatheredSamplesCompletesAtOnce)
     push (*analyser, 8192, [] (int) { return 0.5f; });
     EXPECT_EQ (analyser->getNumSpectra(), 2u);
     EXPECT_NEAR (analyser->getMagnitude (0), 4096.0f, 4.0f);
+}
+
+// Every bin of every order matches the full transform to within 2e-6 of the frame's largest
+// magnitude (about -114 dB), for signals with wide and narrow spectra. Frames arrive as stereo runs.
+TEST_F (SpectrumAnalyserTest, PublishedSpectrumMatchesTheFullLengthTransform)
+{
+    constexpr float tolerance = 2.0e-6f;
+    for (int order = 11; order <= 14; ++order)
+    {
+        const auto size = (size_t) 1 << order;
+        const auto left = noise (size, (unsigned) order, 1.0f);
+        auto right = noise (size, (unsigned) order + 100, 0.25f);
+        for (size_t i = 0; i < size; ++i)
+            right[i] += 0.8f * (float) std::sin (0.3183 * (double) i) + 0.1f;
+
+        const std::vector<std::vector<float>> monoFrames {
+            [&] { std::vector<float> m (size); for (size_t i = 0; i < size; ++i) m[i] = (left[i] + right[i]) * 0.5f; return m; }(),
+            [&] { std::vector<float> m (size); for (size_t i = 0; i < size; ++i) m[i] = (float) std::sin (juce::MathConstants<double>::twoPi * 37.0 * (double) i / (double) size); return m; }(),
+            [&] { std::vector<float> m (size, 0.0f); m[size / 3] = 1.0f; return m; }(),
+        };
+
+        analyser->setOrder (order);
+        for (const auto& mono : monoFrames)
+        {
+            const auto before = analyser->getNumSpectra();
+            for (size_t start = 0; start < size; start += 333)
+            {
+                const auto n = (int) std::min<size_t> (333, size - start);
+                analyser->pushSamples (mono.data() + start, mono.data() + start, n);
+            }
+            ASSERT_EQ (analyser->getNumSpectra(), before + 1) << order;
+
+            const auto expected = referenceSpectrum (mono, order);
+            const auto actual = spectrumOf (*analyser);
+            const auto peak = *std::max_element (expected.begin(), expected.end());
+            float largestError = 0.0f;
+            for (size_t bin = 0; bin < size; ++bin)
+                largestError = std::max (largestError, std::abs (actual[bin] - expected[bin]));
+            EXPECT_LE (largestError, tolerance * peak) << "order " << order << ", peak " << peak;
+        }
+    }
+}
+
+// Runs of any length give exactly what the same samples give one by one, across block boundaries,
+// order changes and a gathered block that a smaller order completes at once.
+TEST_F (SpectrumAnalyserTest, RunsMatchSampleBySamplePushing)
+{
+    auto single = std::make_unique<my::SpectrumAnalyser>();
+    const auto left = noise (120000, 1, 0.9f), right = noise (120000, 2, 0.6f);
+    struct Step { int numSamples; int orderBefore; };
+    const Step steps[] { { 10000, 14 }, { 3000, 11 }, { 1, 11 }, { 7, 12 }, { 5000, 12 }, { 64, 13 }, { 20000, 13 },
+                         { 512, 13 }, { 9000, 14 }, { 40000, 11 }, { 16383, 14 }, { 1, 14 } };
+    size_t position = 0;
+    for (const auto& step : steps)
+    {
+        analyser->setOrder (step.orderBefore);
+        single->setOrder (step.orderBefore);
+        analyser->pushSamples (left.data() + position, right.data() + position, step.numSamples);
+        for (int i = 0; i < step.numSamples; ++i)
+            single->pushSample ((left[position + (size_t) i] + right[position + (size_t) i]) * 0.5f);
+        position += (size_t) step.numSamples;
+
+        ASSERT_EQ (analyser->getNumSpectra(), single->getNumSpectra()) << position;
+        ASSERT_EQ (spectrumOf (*analyser), spectrumOf (*single)) << position;
+    }
+    EXPECT_GE (analyser->getNumSpectra(), 10u);
 }
 
 } // namespace

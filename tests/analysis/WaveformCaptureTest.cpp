@@ -152,6 +152,50 @@ TEST (WaveformCapture, CopySnapshotGivesTheRingAsPublished)
     EXPECT_FALSE (capture.copySnapshot (tooSmall));
 }
 
+// The snapshot is refreshed only where a block wrote points; after every block it must still equal
+// the whole ring, rebuilt here from the capture's rules. Block lengths range from no completed point
+// to more points than the ring holds, across a rate change.
+TEST (WaveformCapture, SnapshotEqualsTheRingAfterEveryBlock)
+{
+    my::WaveformCapture capture;
+    std::vector<float> ringMax ((size_t) my::WaveformCapture::ringSize, 0.0f), ringMin = ringMax;
+    int index = 0, counter = 0, position = 0;
+    float pointMax = 0.0f, pointMin = 0.0f;
+    const Signal left = [] (int i) { return 0.9f * (float) std::sin (0.0123 * i) * (float) std::cos (0.00071 * i); };
+    const Signal right = [] (int i) { return 0.3f * (float) std::sin (0.21 * i); };
+
+    struct Step { int numSamples, sampleRate; };
+    for (const auto& step : { Step { 50, 44100 }, Step { 512, 44100 }, Step { 50000, 44100 }, Step { 87, 44100 }, Step { 1, 44100 },
+                              Step { 700, 96000 }, Step { 2000, 96000 }, Step { 120000, 22050 }, Step { 64, 22050 } })
+    {
+        capture.setSampleRate (step.sampleRate);
+        feed (capture, left, right, step.numSamples, step.numSamples, position);
+
+        const auto samplesPerPoint = step.sampleRate / my::WaveformCapture::numPoints;
+        for (int i = 0; i < step.numSamples; ++i, ++position)
+        {
+            const auto m = (left (position) + right (position)) * 0.5f;
+            pointMax = std::max (pointMax, m);
+            pointMin = std::min (pointMin, m);
+            if (++counter >= samplesPerPoint)
+            {
+                ringMax[(size_t) index] = pointMax;
+                ringMin[(size_t) index] = pointMin;
+                index = (index + 1) % my::WaveformCapture::ringSize;
+                counter = 0;
+                pointMax = pointMin = 0.0f;
+            }
+        }
+
+        ASSERT_EQ (capture.getWriteIndex(), index) << position;
+        for (int p = 0; p < my::WaveformCapture::ringSize; ++p)
+        {
+            ASSERT_EQ (capture.getSnapshotMax (p), ringMax[(size_t) p]) << position << " " << p;
+            ASSERT_EQ (capture.getSnapshotMin (p), ringMin[(size_t) p]) << position << " " << p;
+        }
+    }
+}
+
 // A one-channel block is its own mix; a block without channels changes nothing.
 TEST (WaveformCapture, BlocksWithFewerThanTwoChannels)
 {
