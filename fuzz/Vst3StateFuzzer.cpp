@@ -10,7 +10,8 @@
 namespace
 {
 
-// Lives for the whole run, as in a host, and goes before JUCE shuts down.
+// Lives for the whole run and is never destroyed: libFuzzer ends with exit(), by which time the
+// plug-in module's own statics may already be gone, and a host unloads a plug-in before that anyway.
 struct Session
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -19,8 +20,8 @@ struct Session
 
 Session& session()
 {
-    static Session s;
-    return s;
+    static auto* s = new Session();
+    return *s;
 }
 
 juce::AudioBuffer<float> audio (2, 64);

@@ -5,13 +5,18 @@
 # the slowest. Exits non-zero on any finding (the input is left in build/asan/findings/).
 #
 #   scripts/fuzz.sh [seconds per target, default 60] [target name ...]
+#
+# VEERLINE_FUZZ_SEED fixes libFuzzer's seed (the test script's smoke run uses 1, so it is repeatable).
 set -euo pipefail
+shopt -s nullglob
 cd "$(dirname "$0")/.."
 
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ "${#targets[@]}" -gt 0 ] || targets=(ProcessorState Vst3ComponentState Vst3HostState SettingsFile)
+# Vst3HostState is asked for by name only: arbitrary bytes as a JUCE host's own project blob soon reach
+# JUCE's XML parser in the host's code, which can loop for good on damaged XML (a host's fault, not ours).
+[ "${#targets[@]}" -gt 0 ] || targets=(ProcessorState Vst3ComponentState SettingsFile)
 
 bash scripts/install-deps.sh clang
 VEERLINE_PRESET=asan bash scripts/build.sh --target $(printf 'Veerline%sFuzzer ' "${targets[@]}")
@@ -45,7 +50,7 @@ for t in "${targets[@]}"; do
 
   echo "== $t: ${seconds} s"
   log="$out/$t.log"
-  if ! "$bin" -max_total_time="$seconds" -timeout=2 -rss_limit_mb=2048 -print_final_stats=1 \
+  if ! "$bin" -seed="${VEERLINE_FUZZ_SEED:-0}" -max_total_time="$seconds" -timeout=2 -rss_limit_mb=2048 -print_final_stats=1 \
        -artifact_prefix="$out/findings/$t-" "$corpus" "$seeds" > "$log" 2>&1; then
     status=1
     tail -n 40 "$log"
@@ -56,7 +61,11 @@ for t in "${targets[@]}"; do
 
   # Every kept input and the large ones, each timed on its own (sanitizer build: several times slower
   # than the shipped one).
-  slowest=$( { "$bin" "$corpus"/* "$seeds"/* "$out"/large/* 2>&1 || true; } | awk '/^Executed/ { print $(NF-1), $2 }' | sort -n | tail -n 1)
+  if ! "$bin" -timeout=2 "$corpus"/* "$seeds"/* "$out"/large/* > "$log.times" 2>&1; then
+    status=1
+    tail -n 40 "$log.times"
+  fi
+  slowest=$(awk '/^Executed/ { print $(NF-1), $2 }' "$log.times" | sort -n | tail -n 1)
   echo "   slowest single input: ${slowest% *} ms (${slowest#* })"
 done
 

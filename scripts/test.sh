@@ -6,6 +6,12 @@ cd "$(dirname "$0")/.."
 bash scripts/build.sh
 preset="${VEERLINE_PRESET:-release}"
 
+# Every fuzz target for a short, repeatable smoke run (VEERLINE_FUZZ_SECONDS each; 0 skips it).
+fuzz_seconds="${VEERLINE_FUZZ_SECONDS:-60}"
+if [ "$fuzz_seconds" -gt 0 ]; then
+  VEERLINE_FUZZ_SEED="${VEERLINE_FUZZ_SEED:-1}" bash scripts/fuzz.sh "$fuzz_seconds"
+fi
+
 # Tests that open real windows need a display; give them a virtual one when there is none.
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset "$preset" -j1

@@ -74,10 +74,42 @@ void SettingsStore::createFile()
     file.replaceWithText (juce::String (nlohmann::json::object().dump()));
 }
 
+// Read without recursion: a damaged file nested a million levels deep overflows the stack of a
+// recursive parser (JUCE's), and takes the host down with it. Our settings are flat, so only the
+// top level's plain values are kept.
 juce::var SettingsStore::parse() const
 {
     const auto file = getFile();
-    return file == juce::File() ? juce::var() : juce::JSON::parse (file.loadFileAsString());
+    if (file == juce::File())
+        return {};
+
+    const auto json = nlohmann::json::parse (file.loadFileAsString().toStdString(), nullptr, false);
+    if (! json.is_object())
+        return {};
+
+    auto* object = new juce::DynamicObject();
+    for (const auto& [name, value] : json.items())
+    {
+        const juce::Identifier key (juce::String::fromUTF8 (name.c_str()));
+        if (value.is_boolean())
+            object->setProperty (key, value.get<bool>());
+        else if (value.is_number_integer())
+        {
+            // As JUCE's parser gives them: int when it fits, else int64.
+            const auto n = value.get<std::int64_t>();
+            if (n >= INT_MIN && n <= INT_MAX)
+                object->setProperty (key, (int) n);
+            else
+                object->setProperty (key, (juce::int64) n);
+        }
+        else if (value.is_number())
+            object->setProperty (key, value.get<double>());
+        else if (value.is_string())
+            object->setProperty (key, juce::String::fromUTF8 (value.get<std::string>().c_str()));
+        else
+            object->setProperty (key, {});
+    }
+    return juce::var (object);
 }
 
 juce::var SettingsStore::get (const juce::String& key) const

@@ -67,14 +67,40 @@ private:
         return end != nullptr && end != next && isUtf8 ((size_t) (end - next)) && skip ((size_t) (end - next) + 1);
     }
 
-    // JUCE writes every text as valid UTF-8, and reads other bytes lossily: such a state would not come
-    // back as it was loaded. (juce::CharPointer_UTF8::isValidString lets some invalid sequences pass.)
+    // JUCE writes every text as valid UTF-8 and keeps other bytes as they are, but not everywhere it
+    // passes them on (names, for one, go through its string pool): such a state would not come back as
+    // it was loaded. Strict UTF-8 (RFC 3629), which juce::CharPointer_UTF8::isValidString does not check.
     bool isUtf8 (size_t numBytes) const
     {
-        const auto* text = reinterpret_cast<const char*> (next);
-        const auto decoded = juce::String::fromUTF8 (text, (int) numBytes);
-        const auto encoded = decoded.toRawUTF8();
-        return std::strlen (encoded) == numBytes && std::memcmp (encoded, text, numBytes) == 0;
+        for (size_t i = 0; i < numBytes;)
+        {
+            const auto c = next[i];
+            size_t length = 0;
+            juce::uint32 lowest = 0, point = 0;
+
+            if (c < 0x80)               { ++i; continue; }
+            if ((c & 0xe0) == 0xc0)     { length = 2; lowest = 0x80;    point = c & 0x1fu; }
+            else if ((c & 0xf0) == 0xe0) { length = 3; lowest = 0x800;   point = c & 0x0fu; }
+            else if ((c & 0xf8) == 0xf0) { length = 4; lowest = 0x10000; point = c & 0x07u; }
+            else                          return false;
+
+            if (i + length > numBytes)
+                return false;
+
+            for (size_t k = 1; k < length; ++k)
+            {
+                if ((next[i + k] & 0xc0) != 0x80)
+                    return false;
+                point = (point << 6) | (next[i + k] & 0x3fu);
+            }
+
+            // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
+            if (point < lowest || point > 0x10ffff || (point >= 0xd800 && point <= 0xdfff))
+                return false;
+
+            i += length;
+        }
+        return true;
     }
 
     // juce::OutputStream::writeCompressedInt: a length byte (sign in the top bit), then up to four

@@ -148,14 +148,14 @@ juce::ValueTree ThisPluginAudioProcessor::parametersOnly (const juce::ValueTree&
 {
     static const juce::Identifier idKey ("id"), valueKey ("value"), paramType ("PARAM");
 
+    // In the order the tree already holds them (the parameter tree's own), so saving is stable.
     juce::ValueTree result (valueTreeState_.state.getType());
-    for (auto* parameter : getParameters())
+    for (const auto current : valueTreeState_.state)
     {
-        const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter);
-        if (ranged == nullptr)
+        const auto id = current.getProperty (idKey);
+        if (valueTreeState_.getParameter (id.toString()) == nullptr)
             continue;
 
-        const juce::var id (ranged->paramID);
         auto kept = juce::ValueTree (paramType).setProperty (idKey, id, nullptr);
         const auto stored = tree.getChildWithProperty (idKey, id);
         if (stored.hasProperty (valueKey))

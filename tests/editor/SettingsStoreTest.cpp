@@ -150,4 +150,18 @@ TEST_F (SettingsStoreTest, UnreadableFileWithNoTextIsKeptToo)
     EXPECT_DOUBLE_EQ ((double) store.get ("uiScale"), 1.25);
 }
 
+// A damaged file nested far deeper than any stack: read as unreadable, kept, replaced.
+TEST_F (SettingsStoreTest, DeeplyNestedFileIsUnreadableNotACrash)
+{
+    const juce::String nested = juce::String::repeatedString ("[", 1 << 20);
+    writeRaw (nested);
+
+    EXPECT_FALSE (store.has ("uiScale"));
+    EXPECT_EQ (store.get ("uiScale").toString(), "notSet");
+    store.set ("uiScale", 1.5);
+
+    EXPECT_EQ (file().getSiblingFile ("settings.txt.bak").getSize(), (juce::int64) nested.length());
+    EXPECT_DOUBLE_EQ ((double) store.get ("uiScale"), 1.5);
+}
+
 } // namespace
