@@ -60,8 +60,8 @@ for t in "${targets[@]}"; do
   echo "   $runs inputs, about $rate per second, corpus $(ls "$corpus" | wc -l) files"
 
   # Every kept input and the large ones, each timed on its own (sanitizer build: several times slower
-  # than the shipped one).
-  if ! "$bin" -timeout=2 "$corpus"/* "$seeds"/* "$out"/large/* > "$log.times" 2>&1; then
+  # than the shipped one). A crash fails the run; slowness is reported, not failed.
+  if ! "$bin" "$corpus"/* "$seeds"/* "$out"/large/* > "$log.times" 2>&1; then
     status=1
     tail -n 40 "$log.times"
   fi

@@ -14,6 +14,17 @@ namespace my
 
 namespace
 {
+// Our settings are flat; deeper values of a damaged file are dropped as they are read, so that a file
+// nested a million levels deep costs a scan, not a million-level document.
+nlohmann::json parseSettings (const juce::String& text)
+{
+    const auto keepShallow = [] (int depth, nlohmann::json::parse_event_t, nlohmann::json&) { return depth <= 4; };
+    return nlohmann::json::parse (text.toStdString(), keepShallow, false);
+}
+} // namespace
+
+namespace
+{
 
 juce::String userConfigFolder()
 {
@@ -83,7 +94,7 @@ juce::var SettingsStore::parse() const
     if (file == juce::File())
         return {};
 
-    const auto json = nlohmann::json::parse (file.loadFileAsString().toStdString(), nullptr, false);
+    const auto json = parseSettings (file.loadFileAsString());
     if (! json.is_object())
         return {};
 
@@ -135,7 +146,7 @@ void SettingsStore::assign (const juce::String& key, const juce::var& value)
         return;
 
     const auto text = file.loadFileAsString();
-    auto json = nlohmann::json::parse (text.toStdString(), nullptr, false);
+    auto json = parseSettings (text);
 
     if (json.is_discarded() || ! json.is_object())
     {
