@@ -67,9 +67,9 @@ private:
         return end != nullptr && end != next && isUtf8 ((size_t) (end - next)) && skip ((size_t) (end - next) + 1);
     }
 
-    // JUCE writes every text as valid UTF-8 and keeps other bytes as they are, but not everywhere it
-    // passes them on (names, for one, go through its string pool): such a state would not come back as
-    // it was loaded. Strict UTF-8 (RFC 3629), which juce::CharPointer_UTF8::isValidString does not check.
+    // JUCE writes every text as valid UTF-8. Other bytes were seen not to come back byte for byte when
+    // such a state was saved again, so they make the state unreadable. Strict UTF-8 (RFC 3629), which
+    // juce::CharPointer_UTF8::isValidString does not check.
     bool isUtf8 (size_t numBytes) const
     {
         for (size_t i = 0; i < numBytes;)
