@@ -2,6 +2,7 @@
 
 #include "support/AllocationCounter.h"
 #include "support/RenderScenario.h"
+#include "support/ScenarioStereo.h"
 
 #include <gtest/gtest.h>
 
@@ -29,32 +30,9 @@ std::unique_ptr<Plugin> create()
     return plugin->isValid() ? std::move (plugin) : nullptr;
 }
 
-struct Stereo
-{
-    explicit Stereo (int frames) : left ((size_t) frames), right ((size_t) frames) {}
-    std::vector<float> left, right;
-    float* channels[2] { left.data(), right.data() };
-};
-
-Stereo scenarioInput (int firstFrame, int frames)
-{
-    Stereo s (frames);
-    for (int i = 0; i < frames; ++i)
-    {
-        s.left[(size_t) i] = scenario::input (0, firstFrame + i);
-        s.right[(size_t) i] = scenario::input (1, firstFrame + i);
-    }
-    return s;
-}
-
-::testing::AssertionResult clean (const Stereo& s)
-{
-    for (const auto* channel : { &s.left, &s.right })
-        for (size_t i = 0; i < channel->size(); ++i)
-            if (! std::isfinite ((*channel)[i]) || std::fpclassify ((*channel)[i]) == FP_SUBNORMAL)
-                return ::testing::AssertionFailure() << "sample " << (*channel)[i] << " at " << i;
-    return ::testing::AssertionSuccess();
-}
+using scenario::Stereo;
+using scenario::scenarioInput;
+using scenario::clean;
 
 std::string valueToText (const Plugin& p, clap_id id, double value)
 {

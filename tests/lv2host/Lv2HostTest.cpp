@@ -3,6 +3,7 @@
 #include "Lv2Report.h"
 
 #include "support/RenderScenario.h"
+#include "support/ScenarioStereo.h"
 
 #include <gtest/gtest.h>
 
@@ -38,33 +39,9 @@ std::unique_ptr<Plugin> load (double rate = scenario::sampleRate, int maxBlock =
 }
 
 // Stereo audio in planar buffers.
-struct Stereo
-{
-    explicit Stereo (int frames) : left ((size_t) frames), right ((size_t) frames) {}
-    std::vector<float> left, right;
-    float* channels[2] { left.data(), right.data() };
-    int frames() const { return (int) left.size(); }
-};
-
-Stereo scenarioInput (int firstFrame, int frames)
-{
-    Stereo s (frames);
-    for (int i = 0; i < frames; ++i)
-    {
-        s.left[(size_t) i] = scenario::input (0, firstFrame + i);
-        s.right[(size_t) i] = scenario::input (1, firstFrame + i);
-    }
-    return s;
-}
-
-::testing::AssertionResult clean (const Stereo& s)
-{
-    for (const auto* channel : { &s.left, &s.right })
-        for (size_t i = 0; i < channel->size(); ++i)
-            if (! std::isfinite ((*channel)[i]) || std::fpclassify ((*channel)[i]) == FP_SUBNORMAL)
-                return ::testing::AssertionFailure() << "sample " << (*channel)[i] << " at " << i;
-    return ::testing::AssertionSuccess();
-}
+using scenario::Stereo;
+using scenario::scenarioInput;
+using scenario::clean;
 
 // The whole scenario through the LV2, in place, as hosts that reuse one buffer do.
 std::vector<float> renderScenario (Plugin& plugin)
