@@ -6,6 +6,8 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(cd .. && pwd)}"
+# Debug information would otherwise put the build folder into every hash, so no other checkout could hit.
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 preset="${VEERLINE_PRESET:-release}"
