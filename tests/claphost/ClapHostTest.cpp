@@ -1,6 +1,6 @@
 #include "ClapPlugin.h"
 
-#include "support/AllocationCounter.h"
+#include "support/RealtimeSafe.h"
 #include "support/RenderScenario.h"
 #include "support/ScenarioStereo.h"
 
@@ -239,11 +239,8 @@ TEST (ClapHost, SurvivesWhatHostsSend)
         plugin->process (empty.channels, empty.channels, 0, none);
 
         auto whole = scenarioInput (0, frames), split = scenarioInput (0, frames);
-        const auto allocations = test::countAllocations ([&] { plugin->process (whole.channels, whole.channels, frames, none); });
-        if (allocations >= 0)
-        {
-            EXPECT_EQ (allocations, 0) << rate;
-        }
+        const auto r = guard::whatItDoes (library().entry(), [&] { plugin->process (whole.channels, whole.channels, frames, none); });
+        EXPECT_TRUE (guard::realtimeSafe (r)) << rate;
         for (int offset = 0; offset < frames; offset += maxFrames)
         {
             float* channels[2] { split.left.data() + offset, split.right.data() + offset };
@@ -267,11 +264,9 @@ TEST (ClapHost, SurvivesWhatHostsSend)
         for (const auto& p : params)
             events.addParameter (p.id, v, 17, p.cookie);
         auto block = scenarioInput (0, 128);
-        const auto allocations = test::countAllocations ([&] { plugin->process (block.channels, block.channels, 128, events); });
-        if (allocations >= 0)
-        {
-            EXPECT_EQ (allocations, 0) << v;
-        }
+        const auto r = guard::whatItDoes (library().entry(), [&] { plugin->process (block.channels, block.channels, 128, events); });
+        // Each parameter tells its listeners under JUCE's two listener locks (the parameter's and the tree's).
+        EXPECT_TRUE (guard::realtimeSafe (r, 2 * params.size())) << v;
         EXPECT_TRUE (clean (block)) << v;
     }
 }

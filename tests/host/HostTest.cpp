@@ -1,4 +1,4 @@
-#include "AudioThreadGuard.h"
+#include "support/AudioThreadGuard.h"
 #include "HostReport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "support/AllocationCounter.h"
 #include "Lv2Plugin.h"
 #include "Lv2Report.h"
 
+#include "support/RealtimeSafe.h"
 #include "support/RenderScenario.h"
 #include "support/ScenarioStereo.h"
 
@@ -181,11 +181,10 @@ TEST (Lv2Host, OversizedRunsSoundTheSameWithoutAllocating)
     }
 
     auto whole = scenarioInput (maxBlock, frames);
-    const auto allocations = test::countAllocations ([&] { big->run (whole.channels, whole.channels, frames); });
-    if (allocations >= 0)
-    {
-        EXPECT_EQ (allocations, 0);
-    }
+    const auto r = guard::whatItDoes (lilv_instance_get_descriptor (big->instance()),
+                                      [&] { big->run (whole.channels, whole.channels, frames); });
+    // JUCE's LV2 wrapper holds the processor's callback lock around each piece it processes.
+    EXPECT_TRUE (guard::realtimeSafe (r, 1));
 
     auto pieces = scenarioInput (maxBlock, frames);
     for (int offset = 0; offset < frames; offset += maxBlock)

@@ -50,7 +50,6 @@ struct Lookup
 };
 
 constexpr const char* doap = "http://usefulinc.com/ns/doap#";
-constexpr const char* foaf = "http://xmlns.com/foaf/0.1/";
 constexpr const char* rdfsLabel = "http://www.w3.org/2000/01/rdf-schema#label";
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,5 +45,8 @@ struct Report
 
 void reset() noexcept;
 Report report();
+
+// What `processCall` does, run as the process call of the module holding `anyAddressInsideModule`.
+Report whatItDoes (const void* anyAddressInsideModule, const std::function<void()>& processCall);
 
 } // namespace guard

@@ -339,6 +339,18 @@ Report report()
     return r;
 }
 
+Report whatItDoes (const void* anyAddressInsideModule, const std::function<void()>& processCall)
+{
+    if (! watchModule (anyAddressInsideModule))
+        return {};
+    reset();
+    {
+        const AudioThreadScope scope;
+        processCall();
+    }
+    return report();
+}
+
 } // namespace guard
 
 #else
@@ -351,6 +363,7 @@ AudioThreadScope::AudioThreadScope() noexcept {}
 AudioThreadScope::~AudioThreadScope() {}
 void reset() noexcept {}
 Report report() { return {}; }
+Report whatItDoes (const void*, const std::function<void()>& processCall) { processCall(); return {}; }
 } // namespace guard
 
 #endif
