@@ -11,7 +11,8 @@ namespace
 // parameter's own unit may follow, so that "--freq 1.2x" is not quietly read as 1.2.
 bool isWellFormed (const juce::String& text, const juce::String& unit)
 {
-    auto p = text.trim().getCharPointer();
+    const auto trimmed = text.trim();   // keeps the characters alive while p walks them
+    auto p = trimmed.getCharPointer();
     if (*p == '+' || *p == '-')
         ++p;
 

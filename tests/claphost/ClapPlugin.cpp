@@ -222,7 +222,8 @@ bool Plugin::loadState (const std::vector<uint8_t>& data) const
     {
         auto& r = *static_cast<Reader*> (s->ctx);
         const auto n = std::min<size_t> ({ (size_t) size, r.data.size() - r.position, (size_t) 1000 });
-        std::memcpy (buffer, r.data.data() + r.position, n);
+        if (n > 0)   // an empty state has no data pointer to copy from
+            std::memcpy (buffer, r.data.data() + r.position, n);
         r.position += n;
         return (int64_t) n;
     } };

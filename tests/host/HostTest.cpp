@@ -509,8 +509,15 @@ TEST (Host, InstancesAndEditorsLeaveNoLiveAllocations)
     const auto growth = live.back() - live.front();
     std::cout << "  grew " << growth << " bytes over 110 instances and 500 editors; one editor holds "
               << editorBytes << std::endl;
+   #if VEERLINE_ASAN
+    // With the sanitizer's runtime, glibc keeps the exit-handler blocks of every load of the module
+    // (about 6.7 KB a load, all of the growth in its heap profile), so the figure grows with each
+    // reload. A leak here fails the run at exit instead (LeakSanitizer).
+    GTEST_SKIP() << "live-heap growth is compared in builds without the sanitizer";
+   #else
     EXPECT_LT (growth, 16 * 1024);   // less than 32 bytes per editor
     EXPECT_LT (growth, editorBytes);
+   #endif
 }
 
 // The editor as a user gets it: opened by the host and shown in a real window (needs a display;
