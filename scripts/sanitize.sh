@@ -12,7 +12,9 @@ presets=("$@")
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$(pwd)/tests/sanitizers/lsan.supp:print_suppressions=0}"
-export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
+# No deadlock detector: JUCE's message-manager lock can die holding its own mutex (see tsan.supp), which the
+# detector then counts as held for good until its table of 64 held locks overflows.
+export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:detect_deadlocks=0:suppressions=$(pwd)/tests/sanitizers/tsan.supp}"
 
 bash scripts/install-deps.sh clang
 for preset in "${presets[@]}"; do

@@ -8,14 +8,14 @@
 #endif
 
 #if defined(__has_feature)
- #if __has_feature(address_sanitizer)
-  #define VEERLINE_ASAN 1
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  #define VEERLINE_SANITIZED_HEAP 1
  #endif
 #endif
-#if defined(__SANITIZE_ADDRESS__)
- #define VEERLINE_ASAN 1
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define VEERLINE_SANITIZED_HEAP 1
 #endif
-#if VEERLINE_ASAN
+#if VEERLINE_SANITIZED_HEAP
  #include <sanitizer/allocator_interface.h>
 #elif defined(__GLIBC__)
  #include <malloc.h>
@@ -441,7 +441,7 @@ namespace
 // cannot be read.
 int64_t liveHeapBytes()
 {
-   #if VEERLINE_ASAN
+   #if VEERLINE_SANITIZED_HEAP
     return (int64_t) __sanitizer_get_current_allocated_bytes();
    #elif defined(__GLIBC__)
     return (int64_t) mallinfo2().uordblks;
@@ -509,10 +509,10 @@ TEST (Host, InstancesAndEditorsLeaveNoLiveAllocations)
     const auto growth = live.back() - live.front();
     std::cout << "  grew " << growth << " bytes over 110 instances and 500 editors; one editor holds "
               << editorBytes << std::endl;
-   #if VEERLINE_ASAN
-    // With the sanitizer's runtime, glibc keeps the exit-handler blocks of every load of the module
-    // (about 6.7 KB a load, all of the growth in its heap profile), so the figure grows with each
-    // reload. A leak here fails the run at exit instead (LeakSanitizer).
+   #if VEERLINE_SANITIZED_HEAP
+    // With a sanitizer's runtime, glibc keeps the exit-handler blocks of every load of the module
+    // (about 6.7 KB a load, all of the growth in AddressSanitizer's heap profile), so the figure grows
+    // with each reload. A leak here fails the AddressSanitizer run at exit instead (LeakSanitizer).
     GTEST_SKIP() << "live-heap growth is compared in builds without the sanitizer";
    #else
     EXPECT_LT (growth, 16 * 1024);   // less than 32 bytes per editor
