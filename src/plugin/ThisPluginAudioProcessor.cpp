@@ -173,8 +173,10 @@ void ThisPluginAudioProcessor::sanitiseState (juce::ValueTree& tree) const
 
     for (auto child : tree)
     {
-        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (
-            valueTreeState_.getParameter (child.getProperty (idKey).toString()));
+        // Only text names a parameter (turning a NaN into text is undefined in JUCE).
+        const auto& id = child.getProperty (idKey);
+        auto* parameter = id.isString() ? dynamic_cast<juce::RangedAudioParameter*> (valueTreeState_.getParameter (id.toString()))
+                                        : nullptr;
 
         if (parameter == nullptr || ! child.hasProperty (valueKey))
             continue;
