@@ -108,7 +108,27 @@ diff -r "$work/new/VST3/qrv Veerline.vst3" "$home/.vst3/qrv Veerline.vst3" >/dev
 run "$work/new/uninstall.sh" >/dev/null
 [ -z "$(listing "$home")" ] || fail "uninstall after an interrupted install left: $(listing "$home")"
 
-# 5. Wrong use is refused before anything is touched.
+# 5. For every user (as root; the system folders redirected into this test's folder): nothing goes
+# into HOME, and uninstall --system takes it all away again.
+if [ "$(id -u)" -eq 0 ]; then
+  new_home system
+  sys="$work/system"
+  mkdir "$sys"
+  dirs=(VST3_DIR="$sys/lib/vst3" LV2_DIR="$sys/lib/lv2" CLAP_DIR="$sys/lib/clap" BIN_DIR="$sys/bin"
+        APPS_DIR="$sys/share/applications" STATE_DIR="$sys/share/qrv-veerline")
+  run env "${dirs[@]}" "$work/new/install.sh" --system >/dev/null || fail "install --system"
+  [ -d "$sys/lib/vst3/qrv Veerline.vst3" ] && [ -x "$sys/bin/veerline" ] && [ -f "$sys/share/qrv-veerline/install-manifest" ] \
+    || fail "install --system did not install into the system folders"
+  [ -z "$(listing "$home")" ] || fail "install --system wrote into HOME: $(listing "$home")"
+  run "$work/new/uninstall.sh" >/dev/null
+  [ -d "$sys/lib/vst3/qrv Veerline.vst3" ] || fail "a user's uninstall removed the system-wide install"
+  run env "${dirs[@]}" "$work/new/uninstall.sh" --system >/dev/null || fail "uninstall --system"
+  [ -z "$(listing "$sys")" ] || fail "uninstall --system left: $(listing "$sys")"
+else
+  echo "not root: install --system not tried"
+fi
+
+# 6. Wrong use is refused before anything is touched.
 new_home usage
 set +e
 run "$work/new/install.sh" --bogus >/dev/null 2>&1; [ $? -eq 2 ] || fail "install.sh accepted an unknown option"
