@@ -57,7 +57,12 @@ home="$work/home"
 mkdir "$home"
 listing() { (cd "$home" && find . -mindepth 1 -printf '%p %y %m %s\n' | LC_ALL=C sort); }
 before="$(listing)"
-user() { env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u LV2_PATH -u CLAP_PATH HOME="$home" "$@"; }
+user() { env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u LV2_PATH -u CLAP_PATH HOME="$home" "$@"; }
+# The host programs run as the user too, except that their own cache (a GUI process's dconf file) goes
+# elsewhere: it is theirs, not something install.sh placed, and HOME must show only the package's traces.
+host_cache="$work/host-cache"
+mkdir "$host_cache"
+as_host() { user XDG_CACHE_HOME="$host_cache" "$@"; }
 user "$release/install.sh"
 vst3="$home/.vst3/qrv Veerline.vst3"
 lv2="$home/.lv2/qrv Veerline.lv2"
@@ -70,29 +75,28 @@ cmp -s "$clap" "$release/CLAP/qrv Veerline.clap" || fail "the installed CLAP is 
 
 step "VST3 through our host (installed copy)"
 host="$build/tests/host/VeerlineHost_artefacts/Release/VeerlineHost"
-# Everything but the two longest (hundreds of instances and editors, several host threads): those
-# check the plug-in's code, which is the same as the build tree's, and ctest runs them on that.
-user VEERLINE_VST3_BUNDLE="$vst3" "$host" \
-  --gtest_filter='-Host.InstancesAndEditorsLeaveNoLiveAllocations:Host.SurvivesWhatHostsDo'
-user VEERLINE_VST3_BUNDLE="$vst3" "$host" --render "$work/vst3-reference.f32"
+# All of them, the audio-thread guard and the leak check included: the installed plug-in is stripped and
+# carries its own C++ runtime, so it is not the build tree's file.
+as_host VEERLINE_VST3_BUNDLE="$vst3" "$host"
+as_host VEERLINE_VST3_BUNDLE="$vst3" "$host" --render "$work/vst3-reference.f32"
 
 step "LV2: found on the default path, described by lv2ls/lv2info, played by lilv"
-user lv2ls | grep -qxF "urn:quorvel:veerline" || fail "lv2ls does not find the plug-in in ~/.lv2 by default"
-user bash tests/lv2host/check-lv2-tools.sh "$lv2" "urn:quorvel:veerline" >/dev/null
-user VEERLINE_LV2_BUNDLE="$lv2" VEERLINE_VST3_REFERENCE="$work/vst3-reference.f32" "$build/tests/lv2host/VeerlineLv2Host"
+as_host lv2ls | grep -qxF "urn:quorvel:veerline" || fail "lv2ls does not find the plug-in in ~/.lv2 by default"
+as_host bash tests/lv2host/check-lv2-tools.sh "$lv2" "urn:quorvel:veerline" >/dev/null
+as_host VEERLINE_LV2_BUNDLE="$lv2" VEERLINE_VST3_REFERENCE="$work/vst3-reference.f32" "$build/tests/lv2host/VeerlineLv2Host"
 
 step "CLAP through the plain C API"
-user VEERLINE_CLAP_FILE="$clap" VEERLINE_VST3_REFERENCE="$work/vst3-reference.f32" "$build/tests/claphost/VeerlineClapHost"
+as_host VEERLINE_CLAP_FILE="$clap" VEERLINE_VST3_REFERENCE="$work/vst3-reference.f32" "$build/tests/claphost/VeerlineClapHost"
 
 step "standalone app and its menu entry"
 desktop-file-validate "$desktop"
 grep -qxF "Exec=\"$app\"" "$desktop" || fail "the menu entry does not start $app"
-user VEERLINE_STANDALONE_APP="$app" "$build/tests/standalone/VeerlineStandaloneTest"
+as_host VEERLINE_STANDALONE_APP="$app" "$build/tests/standalone/VeerlineStandaloneTest"
 
 step "veerline render"
-[ "$(user "$cli" --version)" = "veerline $version" ] || fail "veerline --version says $(user "$cli" --version)"
+[ "$(as_host "$cli" --version)" = "veerline $version" ] || fail "veerline --version says $(as_host "$cli" --version)"
 input=/usr/share/sounds/alsa/Front_Center.wav
-user "$cli" render "$input" "$work/installed.wav" --stage 24 --freq 250 --slope 0.5 --output -1dB
+as_host "$cli" render "$input" "$work/installed.wav" --stage 24 --freq 250 --slope 0.5 --output -1dB
 "$build/cli/veerline" render "$input" "$work/built.wav" --stage 24 --freq 250 --slope 0.5 --output -1dB --quiet
 cmp "$work/installed.wav" "$work/built.wav" || fail "the installed veerline renders other bytes than the build's"
 

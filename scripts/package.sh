@@ -18,6 +18,8 @@ dist="${VEERLINE_DIST_DIR:-$root/build/dist}"
 # The version the configured build was made with: CMake's own record of project(... VERSION ...).
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
 [ -n "$version" ] || { echo "package.sh: no CMAKE_PROJECT_VERSION in $build/CMakeCache.txt" >&2; exit 1; }
+grep -qx 'VEERLINE_PORTABLE_BINARIES:BOOL=ON' "$build/CMakeCache.txt" \
+  || { echo "package.sh: $build is not configured with VEERLINE_PORTABLE_BINARIES=ON" >&2; exit 1; }
 juce_dir="$(sed -n 's/^VEERLINE_JUCE_DIR_USED:INTERNAL=//p' "$build/CMakeCache.txt")"
 [ -d "$juce_dir" ] || { echo "package.sh: the JUCE tree of this build ($juce_dir) is gone" >&2; exit 1; }
 

@@ -361,6 +361,7 @@ TEST (Host, AudioThreadNeitherAllocatesNorLocks)
         h.plugin->getStateInformation (state);
     }
     const auto control = guard::report();
+    std::cout << "  saving state: " << control.allocations << " allocations, " << control.frees << " frees seen" << std::endl;
     ASSERT_GT (control.allocations, 0) << "the guard is blind to the plug-in's allocations";
     ASSERT_GT (control.frees, 0) << "the guard is blind to the plug-in's frees";
 
