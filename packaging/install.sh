@@ -112,6 +112,8 @@ desktop="$(mktemp)"
 trap 'rm -f "$desktop"' EXIT
 sed "s|@BINARY@|$BIN_DIR/qrv-veerline|" "$here/share/qrv-veerline.desktop.in" > "$desktop"
 place "$desktop" "$APPS_DIR" "qrv-veerline.desktop" 644
+# No update-desktop-database: the entry declares no MIME types, menus see new entries by themselves, and
+# its cache file would be something of ours that uninstalling could not tell from the user's.
 
 make_dir "$STATE_DIR"
 {

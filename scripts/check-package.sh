@@ -52,6 +52,24 @@ while IFS= read -r -d '' file; do
   readelf -S "$file" | grep -q '\.gnu_debuglink' || fail "$rel has no link to its debug symbols"
 done < <(find "$release" -type f -print0)
 
+step "debug symbols beside the archive"
+debug_archive="${archive%.tar.gz}-debug.tar.gz"
+mkdir "$work/debug"
+tar -xzf "$debug_archive" -C "$work/debug"
+debug="$work/debug/$name-debug"
+while IFS= read -r -d '' file; do
+  head -c 4 "$file" | grep -q $'\x7fELF' || continue
+  rel="${file#"$release"/}"
+  symbols="$debug/$rel.debug"
+  [ -f "$symbols" ] || fail "no debug symbols for $rel"
+  readelf -S "$symbols" | grep -q '\.symtab' || fail "$rel.debug holds no symbol table"
+  # The link names the file and carries its CRC-32 (the last four bytes), which gzip's trailer also holds.
+  objcopy --dump-section .gnu_debuglink="$work/link" "$file" "$work/stripped-copy"
+  [ "$(tail -c 4 "$work/link" | od -An -tx1)" = "$(gzip -c < "$symbols" | tail -c 8 | head -c 4 | od -An -tx1)" ] \
+    || fail "$rel's debug link does not match $rel.debug"
+  echo "$rel -> $rel.debug ($(du -k "$symbols" | cut -f1) KiB)"
+done < <(find "$release" -type f -print0)
+
 step "install.sh into an empty HOME"
 home="$work/home"
 mkdir "$home"
