@@ -13,7 +13,19 @@ if [ "$fuzz_seconds" -gt 0 ]; then
 fi
 
 # Tests that open real windows need a display; give them a virtual one when there is none.
-if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset "$preset" -j1
+with_display() {
+  if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+  else
+    "$@"
+  fi
+}
+with_display ctest --preset "$preset" -j1
+
+# The release archive, made from this build and proven as a user gets it (VEERLINE_PACKAGE=0 skips it).
+if [ "${VEERLINE_PACKAGE:-1}" != 0 ]; then
+  start=$(date +%s)
+  VEERLINE_PACKAGE_BUILT=1 bash scripts/package.sh
+  with_display bash scripts/check-package.sh
+  echo "Release archive made and checked in $(( $(date +%s) - start )) s"
 fi
-exec ctest --preset "$preset" -j1

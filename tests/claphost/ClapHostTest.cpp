@@ -1,5 +1,6 @@
 #include "ClapPlugin.h"
 
+#include "support/ArtefactPath.h"
 #include "support/RealtimeSafe.h"
 #include "support/RenderScenario.h"
 #include "support/ScenarioStereo.h"
@@ -20,7 +21,7 @@ using claphost::Plugin;
 
 const Library& library()
 {
-    static Library lib (VEERLINE_CLAP_FILE);
+    static Library lib (artefactPath ("VEERLINE_CLAP_FILE", VEERLINE_CLAP_FILE));
     return lib;
 }
 
@@ -59,7 +60,7 @@ TEST (ClapHost, DescriptorAndPortsAsHostsSeeThem)
     EXPECT_STREQ (d->id, VEERLINE_CLAP_ID);
     EXPECT_STREQ (d->name, "qrv Veerline");
     EXPECT_STREQ (d->vendor, "Quorvel");
-    EXPECT_STREQ (d->version, "1.0.1");
+    EXPECT_STREQ (d->version, VEERLINE_VERSION);
     EXPECT_EQ (std::string (d->url).rfind ("http", 0), 0u) << d->url;
 
     std::vector<std::string> features;
@@ -136,8 +137,9 @@ TEST (ClapHost, FiveParametersWithRangesDefaultsAndTexts)
 // Same processor, same values, same input: the CLAP must render exactly what the VST3 rendered.
 TEST (ClapHost, RendersBitForBitWhatTheVst3Renders)
 {
-    std::ifstream file (VEERLINE_VST3_REFERENCE, std::ios::binary);
-    ASSERT_TRUE (file.good()) << "no reference at " << VEERLINE_VST3_REFERENCE;
+    const auto referencePath = artefactPath ("VEERLINE_VST3_REFERENCE", VEERLINE_VST3_REFERENCE);
+    std::ifstream file (referencePath, std::ios::binary);
+    ASSERT_TRUE (file.good()) << "no reference at " << referencePath;
     std::vector<float> reference ((size_t) (scenario::numChannels * scenario::numFrames));
     file.read (reinterpret_cast<char*> (reference.data()), (std::streamsize) (reference.size() * sizeof (float)));
     ASSERT_EQ ((size_t) file.gcount(), reference.size() * sizeof (float));

@@ -6,7 +6,8 @@
 #include <cstring>
 
 // `VeerlineHost --report <bundle>` prints what a host sees; `--render <file>` writes the shared
-// scenario rendered through the VST3; without either the host tests run.
+// scenario rendered through the VST3 (VEERLINE_VST3_BUNDLE names another copy than the built one);
+// without either the host tests run.
 int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -15,7 +16,8 @@ int main (int argc, char** argv)
         return host::printReport (argc >= 3 ? juce::String (argv[2]) : juce::String (VEERLINE_VST3_BUNDLE));
 
     if (argc >= 3 && std::strcmp (argv[1], "--render") == 0)
-        return host::renderScenario (VEERLINE_VST3_BUNDLE, juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]));
+        return host::renderScenario (juce::SystemStats::getEnvironmentVariable ("VEERLINE_VST3_BUNDLE", VEERLINE_VST3_BUNDLE),
+                                     juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]));
 
     // The plug-in's editor writes its settings file; in tests that goes to a throw-away folder.
     const auto config = juce::File::getSpecialLocation (juce::File::tempDirectory)

@@ -76,7 +76,7 @@ TEST (Host, IdentityAsAHostSeesIt)
     const auto& d = h.description;
     EXPECT_EQ (d.name, "qrv Veerline");
     EXPECT_EQ (d.manufacturerName, "Quorvel");
-    EXPECT_EQ (d.version, "1.0.1");
+    EXPECT_EQ (d.version, VEERLINE_VERSION);
     EXPECT_TRUE (d.category.contains ("Fx")) << d.category;
     EXPECT_FALSE (d.isInstrument);
     EXPECT_EQ (d.pluginFormatName, "VST3");
@@ -351,6 +351,19 @@ TEST (Host, AudioThreadNeitherAllocatesNorLocks)
     h.plugin->getExtensions (visitor);
     ASSERT_NE (visitor.component, nullptr);
     ASSERT_TRUE (guard::watchModule (*static_cast<void* const*> (visitor.component)));
+
+    // The guard must see what the plug-in's own code allocates, also when the plug-in carries its own
+    // C++ runtime (its operator new then calls our malloc): saving state allocates and frees.
+    guard::reset();
+    {
+        const guard::AudioThreadScope scope;
+        juce::MemoryBlock state;
+        h.plugin->getStateInformation (state);
+    }
+    const auto control = guard::report();
+    std::cout << "  saving state: " << control.allocations << " allocations, " << control.frees << " frees seen" << std::endl;
+    ASSERT_GT (control.allocations, 0) << "the guard is blind to the plug-in's allocations";
+    ASSERT_GT (control.frees, 0) << "the guard is blind to the plug-in's frees";
 
     // Without automation the only lock is JUCE's callback lock, held around every block (uncontended
     // while playing): one lock and one unlock of one mutex per block.

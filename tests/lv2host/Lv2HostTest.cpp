@@ -1,3 +1,4 @@
+#include "support/ArtefactPath.h"
 #include "Lv2Plugin.h"
 #include "Lv2Report.h"
 
@@ -28,7 +29,7 @@ std::string parameterUri (int index)
 
 World& world()
 {
-    static World w (VEERLINE_LV2_BUNDLE);
+    static World w (artefactPath ("VEERLINE_LV2_BUNDLE", VEERLINE_LV2_BUNDLE));
     return w;
 }
 
@@ -73,7 +74,7 @@ TEST (Lv2Host, DescribesItselfAsTheVst3Does)
     ASSERT_TRUE (report.found);
     EXPECT_EQ (report.name, "qrv Veerline");
     EXPECT_EQ (report.vendor, "Quorvel");
-    EXPECT_EQ (report.version, "1.0.1");
+    EXPECT_EQ (report.version, VEERLINE_VERSION);
     EXPECT_EQ (report.homepage.rfind ("http", 0), 0u) << report.homepage;
     EXPECT_EQ (report.email.rfind ("mailto:", 0), 0u) << report.email;
     EXPECT_EQ (report.audioInputs, 2);
@@ -102,8 +103,9 @@ TEST (Lv2Host, DescribesItselfAsTheVst3Does)
 // Same processor, same values, same input: the LV2 must render exactly what the VST3 rendered.
 TEST (Lv2Host, RendersBitForBitWhatTheVst3Renders)
 {
-    std::ifstream file (VEERLINE_VST3_REFERENCE, std::ios::binary);
-    ASSERT_TRUE (file.good()) << "no reference at " << VEERLINE_VST3_REFERENCE;
+    const auto referencePath = artefactPath ("VEERLINE_VST3_REFERENCE", VEERLINE_VST3_REFERENCE);
+    std::ifstream file (referencePath, std::ios::binary);
+    ASSERT_TRUE (file.good()) << "no reference at " << referencePath;
     std::vector<float> reference ((size_t) (scenario::numChannels * scenario::numFrames));
     file.read (reinterpret_cast<char*> (reference.data()), (std::streamsize) (reference.size() * sizeof (float)));
     ASSERT_EQ ((size_t) file.gcount(), reference.size() * sizeof (float));

@@ -1,5 +1,7 @@
 // The standalone app as a user starts it: a real process on a display (Xvfb in the tests), with no
 // audio hardware, asked to quit the way a window manager asks. Linux only (X11).
+#include "support/ArtefactPath.h"
+
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
@@ -119,7 +121,7 @@ public:
             envp.push_back (e.data());
         envp.push_back (nullptr);
 
-        std::string app = VEERLINE_STANDALONE_APP;
+        std::string app = artefactPath ("VEERLINE_STANDALONE_APP", VEERLINE_STANDALONE_APP);
         char* argv[] { app.data(), nullptr };
         if (posix_spawn (&pid_, app.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
             pid_ = -1;
