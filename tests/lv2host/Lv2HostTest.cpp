@@ -1,7 +1,7 @@
-#include "support/ArtefactPath.h"
 #include "Lv2Plugin.h"
 #include "Lv2Report.h"
 
+#include "support/ArtefactPath.h"
 #include "support/RealtimeSafe.h"
 #include "support/RenderScenario.h"
 #include "support/ScenarioStereo.h"
