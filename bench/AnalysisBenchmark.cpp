@@ -90,7 +90,7 @@ std::unique_ptr<ThisPluginAudioProcessor> makeProcessor (int blockSize, bool edi
 {
     auto p = std::make_unique<ThisPluginAudioProcessor>();
     auto& tree = p->getValueTreeState();
-    for (const auto& [id, value] : { std::pair { "stage", 48.5f }, std::pair { "slope", 0.5f } })
+    for (const auto& [id, value] : { std::pair { th::ParameterIds::stage, 48.5f }, std::pair { th::ParameterIds::slope, 0.5f } })
     {
         auto* param = tree.getParameter (id);
         param->setValueNotifyingHost (param->convertTo0to1 (value));

@@ -30,7 +30,7 @@ void fillNoise (juce::AudioBuffer<float>& buffer)
             buffer.setSample (c, i, dist (rng));
 }
 
-// A continuous sweep: a new "freq" target every block, so the coefficients update every 16 samples.
+// A continuous sweep: a new frequency target every block, so the coefficients update every 16 samples.
 float sweepFrequency (int64_t block) { return 200.0f * std::pow (2.0f, (float) (block % 64) / 16.0f); }
 
 void setPlain (juce::AudioProcessor& p, const char* id, float value)
@@ -43,8 +43,8 @@ void product (benchmark::State& state, bool sweep)
 {
     const auto blockSize = (int) state.range (0);
     ThisPluginAudioProcessor p;
-    setPlain (p, "stage", 48.5f);
-    setPlain (p, "slope", 0.5f);
+    setPlain (p, th::ParameterIds::stage, 48.5f);
+    setPlain (p, th::ParameterIds::slope, 0.5f);
     p.prepareToPlay (sampleRate, blockSize);
     juce::AudioBuffer<float> input (2, blockSize), buffer (2, blockSize);
     fillNoise (input);
@@ -54,7 +54,7 @@ void product (benchmark::State& state, bool sweep)
     for (auto _ : state)
     {
         if (sweep)
-            setPlain (p, "freq", sweepFrequency (block++));
+            setPlain (p, th::ParameterIds::freq, sweepFrequency (block++));
         buffer.makeCopyOf (input, true);
         p.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
@@ -70,8 +70,8 @@ void kernel (benchmark::State& state, bool sweep, th::AllPassWavefront::Kernel k
     th::SectionControlProcessor section;
     section.valueTreeState_ = &p.getValueTreeState();
     section.setKernel (k);
-    setPlain (p, "stage", 48.5f);
-    setPlain (p, "slope", 0.5f);
+    setPlain (p, th::ParameterIds::stage, 48.5f);
+    setPlain (p, th::ParameterIds::slope, 0.5f);
     section.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
     juce::AudioBuffer<float> input (2, blockSize), buffer (2, blockSize);
     fillNoise (input);
@@ -81,7 +81,7 @@ void kernel (benchmark::State& state, bool sweep, th::AllPassWavefront::Kernel k
     for (auto _ : state)
     {
         if (sweep)
-            setPlain (p, "freq", sweepFrequency (block++));
+            setPlain (p, th::ParameterIds::freq, sweepFrequency (block++));
         buffer.makeCopyOf (input, true);
         section.process (buffer);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));

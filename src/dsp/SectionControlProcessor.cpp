@@ -1,5 +1,7 @@
 #include "dsp/SectionControlProcessor.h"
 
+#include "plugin/Parameters.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -54,6 +56,20 @@ void SectionControlProcessor::useRecord (float frequency, float q) noexcept
     }
 }
 
+void SectionControlProcessor::TreeValue::lookUp (const juce::AudioProcessorValueTreeState& tree, const char* id)
+{
+    value = tree.getRawParameterValue (id);
+    const auto* parameter = tree.getParameter (id);
+    defaultValue = parameter != nullptr ? parameter->convertFrom0to1 (parameter->getDefaultValue()) : 0.0f;
+}
+
+// A host may set a parameter to NaN (every format passes it through); the default stands in.
+float SectionControlProcessor::TreeValue::read() const noexcept
+{
+    const auto v = value->load (std::memory_order_relaxed);
+    return std::isfinite (v) ? v : defaultValue;
+}
+
 bool SectionControlProcessor::updateTargets() noexcept
 {
     if (valueTreeState_ == nullptr)
@@ -63,40 +79,32 @@ bool SectionControlProcessor::updateTargets() noexcept
     if (valueTreeState_ != valuesOf_)
     {
         valuesOf_ = valueTreeState_;
-        const char* ids[] = { "active", "freq", "slope", "stage", "output" };
-        for (size_t i = 0; i < values_.size(); ++i)
-        {
-            values_[i] = valueTreeState_->getRawParameterValue (ids[i]);
-            const auto* parameter = valueTreeState_->getParameter (ids[i]);
-            defaults_[i] = parameter != nullptr ? parameter->convertFrom0to1 (parameter->getDefaultValue()) : 0.0f;
-        }
+        active_.lookUp (*valueTreeState_, ParameterIds::active);
+        stage_.lookUp (*valueTreeState_, ParameterIds::stage);
+        freq_.lookUp (*valueTreeState_, ParameterIds::freq);
+        slope_.lookUp (*valueTreeState_, ParameterIds::slope);
+        output_.lookUp (*valueTreeState_, ParameterIds::output);
     }
 
-    if (std::find (values_.begin(), values_.end(), nullptr) != values_.end())
+    for (const auto* v : { &active_, &stage_, &freq_, &slope_, &output_ })
+        if (v->value == nullptr)
+            return false;
+
+    if (juce::exactlyEqual (active_.read(), 0.0f))
         return false;
 
-    // A host may set a parameter to NaN (every format passes it through); the default stands in.
-    const auto read = [this] (size_t i)
-    {
-        const auto value = values_[i]->load (std::memory_order_relaxed);
-        return std::isfinite (value) ? value : defaults_[i];
-    };
-
-    if (juce::exactlyEqual (read (0), 0.0f))
-        return false;
-
-    const auto f = read (1);
-    const auto q = qForSlope (read (2));
+    const auto f = freq_.read();
+    const auto q = qForSlope (slope_.read());
 
     const bool changed = ! juce::exactlyEqual (f, lastFreq_) || ! juce::exactlyEqual (q, lastQ_);
     lastFreq_ = f;
     lastQ_ = q;
     recordBehindTarget_ = recordBehindTarget_ || changed;
 
-    stageSmoothed_.setTargetValue (read (3));
+    stageSmoothed_.setTargetValue (stage_.read());
     freqSmoothed_.setTargetValue (f);
     qSmoothed_.setTargetValue (q);
-    gainSmoothed_.setTargetValue (juce::Decibels::decibelsToGain (read (4)));
+    gainSmoothed_.setTargetValue (juce::Decibels::decibelsToGain (output_.read()));
     return true;
 }
 

@@ -34,10 +34,10 @@ public:
     // them as if they had always been set (offline rendering starts this way). Not while a block runs.
     void settle() noexcept;
 
-    // Q of the stages for a "slope" value from 0 to 1.
+    // Q of the stages for a slope value from 0 to 1.
     static float qForSlope (float slope) noexcept;
 
-    // The frequency the stages are designed at: "freq" kept just below Nyquist so that low sample
+    // The frequency the stages are designed at: the freq value kept just below Nyquist so that low sample
     // rates still give stable stages.
     static float designFrequency (float frequency, float sampleRate) noexcept;
 
@@ -66,10 +66,18 @@ private:
     float sampleRate_ = 44100.0f;
     CoefficientPool pool_;
 
-    // "active", "freq", "slope", "stage" and "output" of the tree they were looked up in.
+    // A parameter's value in the tree it was looked up in, and its default, which stands in for NaN.
+    struct TreeValue
+    {
+        std::atomic<float>* value = nullptr;
+        float defaultValue = 0.0f;
+
+        void lookUp (const juce::AudioProcessorValueTreeState& tree, const char* id);
+        float read() const noexcept;
+    };
+
     const juce::AudioProcessorValueTreeState* valuesOf_ = nullptr;
-    std::array<std::atomic<float>*, 5> values_ {};
-    std::array<float, 5> defaults_ {};
+    TreeValue active_, stage_, freq_, slope_, output_;
 
     // The 2 × 64 stages, and what each sample of the current stretch of a block asks of them.
     AllPassWavefront chain_;
