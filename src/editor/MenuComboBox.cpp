@@ -1,7 +1,5 @@
 #include "editor/MenuComboBox.h"
 
-#include <iostream>
-
 namespace th
 {
 
@@ -31,8 +29,6 @@ std::function<void (const juce::URL&)>& MenuComboBox::urlOpener()
 void MenuComboBox::handleChange()
 {
     const auto id = getSelectedId();
-    std::cout << "onChange: " << id << std::endl;
-
     if (id == website || id == contact)
         if (auto& open = urlOpener())
             open (getUrlFor (id));
