@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/MenuComboBox.h"
+#include "editor/HeaderMenu.h"
 #include "widgets/ButtonUndoRedo.h"
 #include "widgets/HeaderButtonBase.h"
 #include "widgets/LogoQuorvel.h"
@@ -26,7 +26,7 @@ public:
     juce::Colour logoColour;
     ButtonHeaderPower powerButton;
     ButtonUndoRedo undoRedo;
-    th::MenuComboBox menu;
+    th::HeaderMenu menu;
     LogoQuorvel logo;
     juce::String title;
     juce::Label titleLabel;
