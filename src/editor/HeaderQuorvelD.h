@@ -1,8 +1,8 @@
 #pragma once
 
 #include "editor/HeaderMenu.h"
+#include "widgets/ButtonHeaderPower.h"
 #include "widgets/ButtonUndoRedo.h"
-#include "widgets/HeaderButtonBase.h"
 #include "widgets/LogoQuorvel.h"
 
 class ThisPluginAudioProcessor;
