@@ -2,6 +2,7 @@
 // each analysis producer on its own. Every block is timed by itself, so the mean, median, 99th
 // percentile and maximum per block come from the same run. The spectrum runs at the display's order.
 #include "plugin/ThisPluginAudioProcessor.h"
+#include "support/TestHelpers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -89,12 +90,8 @@ void timeBlocks (benchmark::State& state, const std::function<void (juce::AudioB
 std::unique_ptr<ThisPluginAudioProcessor> makeProcessor (int blockSize, bool editorOpen)
 {
     auto p = std::make_unique<ThisPluginAudioProcessor>();
-    auto& tree = p->getValueTreeState();
-    for (const auto& [id, value] : { std::pair { "stage", 48.5f }, std::pair { "slope", 0.5f } })
-    {
-        auto* param = tree.getParameter (id);
-        param->setValueNotifyingHost (param->convertTo0to1 (value));
-    }
+    test::setParameter (*p, th::ParameterIds::stage, 48.5f);
+    test::setParameter (*p, th::ParameterIds::slope, 0.5f);
     p->getSpectrumAnalyser().setOrder (displayOrder);
     p->prepareToPlay (sampleRate, blockSize);
     p->setEditorOpen (editorOpen);

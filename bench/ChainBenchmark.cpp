@@ -3,6 +3,7 @@
 // (processBlock uses the fastest). Prints the speed-up ratios after the table.
 #include "plugin/ThisPluginAudioProcessor.h"
 #include "support/ReferenceChain.h"
+#include "support/TestHelpers.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -30,21 +31,15 @@ void fillNoise (juce::AudioBuffer<float>& buffer)
             buffer.setSample (c, i, dist (rng));
 }
 
-// A continuous sweep: a new "freq" target every block, so the coefficients update every 16 samples.
+// A continuous sweep: a new frequency target every block, so the coefficients update every 16 samples.
 float sweepFrequency (int64_t block) { return 200.0f * std::pow (2.0f, (float) (block % 64) / 16.0f); }
-
-void setPlain (juce::AudioProcessor& p, const char* id, float value)
-{
-    auto* param = dynamic_cast<juce::RangedAudioParameter*> (static_cast<ThisPluginAudioProcessor&> (p).getValueTreeState().getParameter (id));
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
 
 void product (benchmark::State& state, bool sweep)
 {
     const auto blockSize = (int) state.range (0);
     ThisPluginAudioProcessor p;
-    setPlain (p, "stage", 48.5f);
-    setPlain (p, "slope", 0.5f);
+    test::setParameter (p, th::ParameterIds::stage, 48.5f);
+    test::setParameter (p, th::ParameterIds::slope, 0.5f);
     p.prepareToPlay (sampleRate, blockSize);
     juce::AudioBuffer<float> input (2, blockSize), buffer (2, blockSize);
     fillNoise (input);
@@ -54,7 +49,7 @@ void product (benchmark::State& state, bool sweep)
     for (auto _ : state)
     {
         if (sweep)
-            setPlain (p, "freq", sweepFrequency (block++));
+            test::setParameter (p, th::ParameterIds::freq, sweepFrequency (block++));
         buffer.makeCopyOf (input, true);
         p.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
@@ -70,8 +65,8 @@ void kernel (benchmark::State& state, bool sweep, th::AllPassWavefront::Kernel k
     th::SectionControlProcessor section;
     section.valueTreeState_ = &p.getValueTreeState();
     section.setKernel (k);
-    setPlain (p, "stage", 48.5f);
-    setPlain (p, "slope", 0.5f);
+    test::setParameter (p, th::ParameterIds::stage, 48.5f);
+    test::setParameter (p, th::ParameterIds::slope, 0.5f);
     section.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
     juce::AudioBuffer<float> input (2, blockSize), buffer (2, blockSize);
     fillNoise (input);
@@ -81,7 +76,7 @@ void kernel (benchmark::State& state, bool sweep, th::AllPassWavefront::Kernel k
     for (auto _ : state)
     {
         if (sweep)
-            setPlain (p, "freq", sweepFrequency (block++));
+            test::setParameter (p, th::ParameterIds::freq, sweepFrequency (block++));
         buffer.makeCopyOf (input, true);
         section.process (buffer);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));

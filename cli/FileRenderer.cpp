@@ -64,19 +64,20 @@ void FileRenderer::setValues (float stage, float freq, float slope, float output
         auto& p = parameter (id);
         p.setValueNotifyingHost (p.convertTo0to1 (value));
     };
-    set ("stage", stage);
-    set ("freq", freq);
-    set ("slope", slope);
-    set ("output", outputDb);
-    parameter ("active").setValueNotifyingHost (active ? 1.0f : 0.0f);
+    set (th::ParameterIds::stage, stage);
+    set (th::ParameterIds::freq, freq);
+    set (th::ParameterIds::slope, slope);
+    set (th::ParameterIds::output, outputDb);
+    parameter (th::ParameterIds::active).setValueNotifyingHost (active ? 1.0f : 0.0f);
 }
 
 juce::String FileRenderer::describe() const
 {
-    const auto text = [this] (const juce::String& id) { return parameter (id).getCurrentValueAsText(); };
-    auto description = "stage " + text ("stage") + ", freq " + text ("freq") + ", slope " + text ("slope")
-                     + ", output " + text ("output");
-    if (parameter ("active").getValue() < 0.5f)
+    using namespace th::ParameterIds;
+    juce::String description;
+    for (const auto* id : { stage, freq, slope, output })
+        description << (description.isEmpty() ? "" : ", ") << id << " " << parameter (id).getCurrentValueAsText();
+    if (parameter (active).getValue() < 0.5f)
         description << " (bypassed)";
     return description;
 }

@@ -59,8 +59,8 @@ juce::Image PhasePlot::draw (FileRenderer& renderer, double sampleRate, int widt
     silence.clear();
     renderer.render (silence, sampleRate);
     const auto record = renderer.getProcessor().getScopeCoefficients();
-    const auto stage = renderer.getValue ("stage");
-    const bool active = renderer.getValue ("active") > 0.5f;
+    const auto stage = renderer.getValue (th::ParameterIds::stage);
+    const bool active = renderer.getValue (th::ParameterIds::active) > 0.5f;
 
     juce::Image image (juce::Image::RGB, width, height, true);
     juce::Graphics g (image);

@@ -36,8 +36,9 @@ void writeSeeds (const juce::File& folder)
     };
 
     save ("default");
-    const std::pair<const char*, float> settings[] = { { "active", 0.0f }, { "stage", 0.37f }, { "freq", 0.81f },
-                                                       { "slope", 0.5f }, { "output", 0.2f } };
+    using namespace th::ParameterIds;
+    const std::pair<const char*, float> settings[] = { { active, 0.0f }, { stage, 0.37f }, { freq, 0.81f },
+                                                       { slope, 0.5f }, { output, 0.2f } };
     for (const auto& [id, value] : settings)
         p.getValueTreeState().getParameter (id)->setValueNotifyingHost (value);
     save ("changed");

@@ -1,7 +1,6 @@
 #include "displays/LevelMeterGui.h"
 
 #include "analysis/LevelMeterProcessor.h"
-#include "editor/HintModel.h"
 #include "widgets/Palette.h"
 
 namespace my
@@ -76,18 +75,6 @@ void LevelMeterGui::paint (juce::Graphics& g)
         g.setColour (colours.get (4));
         fillRect (0.0f, maxDb / range * h, w, 1.0f);
     }
-}
-
-void LevelMeterGui::mouseEnter (const juce::MouseEvent&)
-{
-    if (hints != nullptr)
-        hints->currentKey = getComponentID();
-}
-
-void LevelMeterGui::mouseExit (const juce::MouseEvent&)
-{
-    if (hints != nullptr)
-        hints->currentKey = {};
 }
 
 } // namespace my

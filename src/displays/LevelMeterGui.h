@@ -1,13 +1,9 @@
 #pragma once
 
+#include "editor/HoverHint.h"
 #include "widgets/ColourTable.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
-
-namespace th
-{
-struct HintModel;
-}
 
 namespace my
 {
@@ -16,7 +12,7 @@ class LevelMeterProcessor;
 
 // A vertical bar meter of one level meter engine: peak bar, RMS bar over it, held-peak line and a
 // 0 dB line, polled every 100 ms. Everything turns red while the held peak is above 0 dB.
-class LevelMeterGui : public juce::Component,
+class LevelMeterGui : public th::HoverHint<juce::Component>,
                       public juce::Timer
 {
 public:
@@ -25,12 +21,9 @@ public:
 
     void paint (juce::Graphics& g) override;
     void timerCallback() override;
-    void mouseEnter (const juce::MouseEvent& event) override;
-    void mouseExit (const juce::MouseEvent& event) override;
 
     ColourTable colours;
     LevelMeterProcessor* levelMeterProcessor = nullptr;
-    th::HintModel* hints = nullptr;
     float minDb = -72.0f;
     float maxDb = 0.0f;
     bool showBars = true;

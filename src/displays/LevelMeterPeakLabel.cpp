@@ -1,7 +1,6 @@
 #include "displays/LevelMeterPeakLabel.h"
 
 #include "analysis/LevelMeterProcessor.h"
-#include "editor/HintModel.h"
 #include "plugin/ParameterSpecs.h"
 #include "widgets/Fonts.h"
 #include "widgets/Palette.h"
@@ -53,18 +52,6 @@ void LevelMeterPeakLabel::timerCallback()
     const bool inRange = showValue && v > minDb;
     label.setText (inRange ? formatValueText (v) : juce::String ("-Inf"), juce::dontSendNotification);
     label.setColour (juce::Label::textColourId, colours.get (! showValue ? 2 : v > 0.0f ? 1 : 0));
-}
-
-void LevelMeterPeakLabel::mouseEnter (const juce::MouseEvent&)
-{
-    if (hints != nullptr)
-        hints->currentKey = getComponentID();
-}
-
-void LevelMeterPeakLabel::mouseExit (const juce::MouseEvent&)
-{
-    if (hints != nullptr)
-        hints->currentKey = {};
 }
 
 } // namespace my

@@ -1,14 +1,10 @@
 #pragma once
 
+#include "editor/HoverHint.h"
 #include "widgets/ColourTable.h"
 #include "widgets/Label.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
-
-namespace th
-{
-struct HintModel;
-}
 
 namespace my
 {
@@ -16,7 +12,7 @@ namespace my
 class LevelMeterProcessor;
 
 // The loudest recent peak as a number without unit, "-Inf" at the floor, red above 0 dB.
-class LevelMeterPeakLabel : public juce::Component,
+class LevelMeterPeakLabel : public th::HoverHint<juce::Component>,
                             public juce::Timer
 {
 public:
@@ -26,14 +22,11 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;
-    void mouseEnter (const juce::MouseEvent& event) override;
-    void mouseExit (const juce::MouseEvent& event) override;
 
     ColourTable colours;
     bool showValue = true;
     LevelMeterProcessor* levelMeterLeft = nullptr;
     LevelMeterProcessor* levelMeterRight = nullptr;
-    th::HintModel* hints = nullptr;
     qrv::Label label;
     float minDb = -72.0f;
 };

@@ -1,6 +1,5 @@
 #include "displays/PhaseScope.h"
 
-#include "editor/HintModel.h"
 #include "widgets/Palette.h"
 
 #include <cmath>
@@ -102,18 +101,6 @@ void PhaseScope::paint (juce::Graphics& g)
 
     g.setColour (colours.get (isActive ? 3 : 4));
     g.strokePath (path, juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
-}
-
-void PhaseScope::mouseEnter (const juce::MouseEvent&)
-{
-    if (hints != nullptr)
-        hints->currentKey = getComponentID();
-}
-
-void PhaseScope::mouseExit (const juce::MouseEvent&)
-{
-    if (hints != nullptr)
-        hints->currentKey = {};
 }
 
 } // namespace th

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/HoverHint.h"
 #include "widgets/ColourTable.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -8,12 +9,10 @@
 namespace th
 {
 
-struct HintModel;
-
 // The phase response of the all-pass chain as it is heard, one wrapped turn from bottom to top
 // against 20 Hz to 22 kHz on a log axis. Draws only the curve: it lies over the spectrum display,
 // which supplies background and grid.
-class PhaseScope : public juce::Component
+class PhaseScope : public HoverHint<juce::Component>
 {
 public:
     using Coefficients = juce::dsp::IIR::Coefficients<float>;
@@ -32,11 +31,8 @@ public:
     float calculatePhase (float frequency) const;
 
     void paint (juce::Graphics& g) override;
-    void mouseEnter (const juce::MouseEvent& event) override;
-    void mouseExit (const juce::MouseEvent& event) override;
 
     ColourTable colours;
-    HintModel* hints = nullptr;
     float pi = juce::MathConstants<float>::pi;
     Coefficients::Ptr coeffsForScope_;
     bool isActive = true;

@@ -1,7 +1,6 @@
 #include "displays/WaveScope.h"
 
 #include "analysis/WaveformCapture.h"
-#include "editor/HintModel.h"
 #include "widgets/Palette.h"
 
 namespace th
@@ -108,18 +107,6 @@ void WaveScope::buildPaths (juce::Path& maxPath, juce::Path& minPath, float rang
             path->closeSubPath();
         }
     }
-}
-
-void WaveScope::mouseEnter (const juce::MouseEvent&)
-{
-    if (hints != nullptr)
-        hints->currentKey = getComponentID();
-}
-
-void WaveScope::mouseExit (const juce::MouseEvent&)
-{
-    if (hints != nullptr)
-        hints->currentKey = {};
 }
 
 } // namespace th

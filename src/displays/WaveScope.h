@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/HoverHint.h"
 #include "widgets/ColourTable.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -13,21 +14,16 @@ class WaveformCapture;
 namespace th
 {
 
-struct HintModel;
-
 // The last second of the output as a min/max envelope around the centre line, ±1.2 full height.
-class WaveScope : public juce::Component
+class WaveScope : public HoverHint<juce::Component>
 {
 public:
     explicit WaveScope (my::WaveformCapture* capture);
 
     void paint (juce::Graphics& g) override;
-    void mouseEnter (const juce::MouseEvent& event) override;
-    void mouseExit (const juce::MouseEvent& event) override;
 
     my::WaveformCapture* waveformCapture = nullptr;
     ColourTable colours;
-    HintModel* hints = nullptr;
     juce::AudioBuffer<float> buffer;
     bool showWaveform = true;
     bool showBackground = true;

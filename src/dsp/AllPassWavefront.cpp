@@ -84,15 +84,15 @@ namespace
 
 namespace wavefront
 {
-    void runPortable (WavefrontState& st, float* l, float* r, int begin, int end, const ChainControl* c, bool finish) noexcept
+    void runPortable (WavefrontState& state, float* left, float* right, int begin, int end, const ChainControl* control, bool finish) noexcept
     {
-        Engine<PortableLanes>::run (st, l, r, begin, end, c, finish);
+        Engine<PortableLanes>::run (state, left, right, begin, end, control, finish);
     }
 
 #if VEERLINE_HAS_SSE2
-    void runSse2 (WavefrontState& st, float* l, float* r, int begin, int end, const ChainControl* c, bool finish) noexcept
+    void runSse2 (WavefrontState& state, float* left, float* right, int begin, int end, const ChainControl* control, bool finish) noexcept
     {
-        Engine<Sse2Lanes>::run (st, l, r, begin, end, c, finish);
+        Engine<Sse2Lanes>::run (state, left, right, begin, end, control, finish);
     }
 #endif
 } // namespace wavefront
@@ -158,17 +158,17 @@ void AllPassWavefront::setKernel (Kernel kernel) noexcept
 
 void AllPassWavefront::clear() noexcept
 {
-    auto& st = state_;
-    for (auto* values : { st.rows, st.s1, st.s2, st.s1Copy, st.s2Copy })
-        std::fill_n (values, values == st.rows ? WavefrontState::numRows * WavefrontState::rowSize : WavefrontState::rowSize, 0.0f);
-    for (auto* values : { st.b0, st.b1, st.b0Copy, st.b1Copy })
+    auto& state = state_;
+    for (auto* values : { state.rows, state.s1, state.s2, state.s1Copy, state.s2Copy })
+        std::fill_n (values, values == state.rows ? WavefrontState::numRows * WavefrontState::rowSize : WavefrontState::rowSize, 0.0f);
+    for (auto* values : { state.ringB0, state.ringB1, state.ringB0Copy, state.ringB1Copy })
         std::fill_n (values, 2 * WavefrontState::numStages, 0.0f);
-    std::fill (std::begin (st.control), std::end (st.control), ChainControl {});
-    st.base = 0;
-    st.lastRecord = 0;
-    st.sameRun = 0;
-    st.uniform = false;
-    st.uniformB0 = st.uniformB1 = 0.0f;
+    std::fill (std::begin (state.control), std::end (state.control), ChainControl {});
+    state.base = 0;
+    state.lastRecord = 0;
+    state.sameRun = 0;
+    state.uniform = false;
+    state.uniformB0 = state.uniformB1 = 0.0f;
 }
 
 void AllPassWavefront::process (float* left, float* right, int begin, int end, const ChainControl* control, bool finish) noexcept

@@ -22,7 +22,8 @@ struct ChainControl
 // Memory of the skewed cascade. Stage k works on sample t − k at step t, so all 128 biquads of a step
 // are independent and run side by side in SIMD lanes; each channel's 64 stages sit in G vectors of W
 // lanes with stage j + G·l in lane l of vector j, which turns the hand-over from one stage to the
-// next into a move to the neighbouring vector, with a single lane rotation per step.
+// next into a move to the neighbouring vector, with a single lane rotation per step (the picture is in
+// AllPassWavefrontKernel.h).
 struct alignas (64) WavefrontState
 {
     static constexpr int numStages = 64;
@@ -34,9 +35,9 @@ struct alignas (64) WavefrontState
     alignas (64) float s1[rowSize], s2[rowSize];         // transposed direct form II state
     // Coefficients travelling with their samples: a ring of vectors, stored twice over so that a
     // step reads it from any starting vector without wrapping.
-    alignas (64) float b0[2 * numStages], b1[2 * numStages];
+    alignas (64) float ringB0[2 * numStages], ringB1[2 * numStages];
     alignas (64) float s1Copy[rowSize], s2Copy[rowSize]; // scratch for finishing a block
-    alignas (64) float b0Copy[2 * numStages], b1Copy[2 * numStages];
+    alignas (64) float ringB0Copy[2 * numStages], ringB1Copy[2 * numStages];
     ChainControl control[controlSize];
     uint32_t base;                                       // global step of the block's first sample
 

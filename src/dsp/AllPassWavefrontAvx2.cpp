@@ -36,9 +36,9 @@ namespace
     };
 } // namespace
 
-void runAvx2 (WavefrontState& st, float* l, float* r, int begin, int end, const ChainControl* c, bool finish) noexcept
+void runAvx2 (WavefrontState& state, float* left, float* right, int begin, int end, const ChainControl* control, bool finish) noexcept
 {
-    Engine<Avx2Lanes>::run (st, l, r, begin, end, c, finish);
+    Engine<Avx2Lanes>::run (state, left, right, begin, end, control, finish);
 }
 
 } // namespace th::wavefront

@@ -36,9 +36,9 @@ namespace
     };
 } // namespace
 
-void runAvx512 (WavefrontState& st, float* l, float* r, int begin, int end, const ChainControl* c, bool finish) noexcept
+void runAvx512 (WavefrontState& state, float* left, float* right, int begin, int end, const ChainControl* control, bool finish) noexcept
 {
-    Engine<Avx512Lanes>::run (st, l, r, begin, end, c, finish);
+    Engine<Avx512Lanes>::run (state, left, right, begin, end, control, finish);
 }
 
 } // namespace th::wavefront

@@ -1,26 +1,11 @@
 #include "dsp/SectionControlProcessor.h"
 
-#include <algorithm>
+#include "plugin/Parameters.h"
+
 #include <cmath>
 
 namespace th
 {
-
-SectionControlProcessor::SectionControlProcessor()
-{
-    for (auto* smoothed : { &stageSmoothed_, &freqSmoothed_, &qSmoothed_, &gainSmoothed_ })
-        smoothed->reset (0);
-}
-
-float SectionControlProcessor::qForSlope (float slope) noexcept
-{
-    return 0.4f + 29.6f * std::pow (slope, 3.5f);
-}
-
-float SectionControlProcessor::designFrequency (float frequency, float sampleRate) noexcept
-{
-    return juce::jmin (frequency, sampleRate * 0.49f);
-}
 
 SectionControlProcessor::Coefficients::Ptr SectionControlProcessor::designRecord (float frequency, float slope,
                                                                                  double sampleRate)
@@ -29,32 +14,21 @@ SectionControlProcessor::Coefficients::Ptr SectionControlProcessor::designRecord
         sampleRate, designFrequency (frequency, (float) sampleRate), qForSlope (slope)));
 }
 
-void SectionControlProcessor::prepare (const juce::dsp::ProcessSpec& spec)
+void SectionControlProcessor::TreeValue::lookUp (const juce::AudioProcessorValueTreeState& tree, const char* id)
 {
-    chain_.clear();
-
-    sampleRate_ = (float) spec.sampleRate;
-
-    const auto rampLength = (int) std::floor (spec.sampleRate * 0.01);
-    for (auto* smoothed : { &stageSmoothed_, &freqSmoothed_, &qSmoothed_, &gainSmoothed_ })
-        smoothed->reset (rampLength);   // also ends a running ramp at its target
-
-    recordBehindTarget_ = true;
+    value = tree.getRawParameterValue (id);
+    const auto* parameter = tree.getParameter (id);
+    defaultValue = parameter != nullptr ? parameter->convertFrom0to1 (parameter->getDefaultValue()) : 0.0f;
 }
 
-void SectionControlProcessor::useRecord (float frequency, float q) noexcept
+// A host may set a parameter to NaN (every format passes it through); the default stands in.
+float SectionControlProcessor::TreeValue::read() const noexcept
 {
-    if (auto* record = pool_.makeAllPass (sampleRate_, designFrequency (frequency, sampleRate_), q))
-    {
-        coeffs_ = record;
-        const auto* c = record->getRawCoefficients();
-        b0_ = c[0];
-        b1_ = c[1];
-        ++recordsMade_;
-    }
+    const auto v = value->load (std::memory_order_relaxed);
+    return std::isfinite (v) ? v : defaultValue;
 }
 
-bool SectionControlProcessor::updateTargets() noexcept
+bool SectionControlProcessor::readSettings (ChainSettings& settings) noexcept
 {
     if (valueTreeState_ == nullptr)
         return false;
@@ -63,141 +37,46 @@ bool SectionControlProcessor::updateTargets() noexcept
     if (valueTreeState_ != valuesOf_)
     {
         valuesOf_ = valueTreeState_;
-        const char* ids[] = { "active", "freq", "slope", "stage", "output" };
-        for (size_t i = 0; i < values_.size(); ++i)
-        {
-            values_[i] = valueTreeState_->getRawParameterValue (ids[i]);
-            const auto* parameter = valueTreeState_->getParameter (ids[i]);
-            defaults_[i] = parameter != nullptr ? parameter->convertFrom0to1 (parameter->getDefaultValue()) : 0.0f;
-        }
+        active_.lookUp (*valueTreeState_, ParameterIds::active);
+        stage_.lookUp (*valueTreeState_, ParameterIds::stage);
+        freq_.lookUp (*valueTreeState_, ParameterIds::freq);
+        slope_.lookUp (*valueTreeState_, ParameterIds::slope);
+        output_.lookUp (*valueTreeState_, ParameterIds::output);
     }
 
-    if (std::find (values_.begin(), values_.end(), nullptr) != values_.end())
+    for (const auto* v : { &active_, &stage_, &freq_, &slope_, &output_ })
+        if (v->value == nullptr)
+            return false;
+
+    if (juce::exactlyEqual (active_.read(), 0.0f))
         return false;
 
-    // A host may set a parameter to NaN (every format passes it through); the default stands in.
-    const auto read = [this] (size_t i)
-    {
-        const auto value = values_[i]->load (std::memory_order_relaxed);
-        return std::isfinite (value) ? value : defaults_[i];
-    };
-
-    if (juce::exactlyEqual (read (0), 0.0f))
-        return false;
-
-    const auto f = read (1);
-    const auto q = qForSlope (read (2));
-
-    const bool changed = ! juce::exactlyEqual (f, lastFreq_) || ! juce::exactlyEqual (q, lastQ_);
-    lastFreq_ = f;
-    lastQ_ = q;
-    recordBehindTarget_ = recordBehindTarget_ || changed;
-
-    stageSmoothed_.setTargetValue (read (3));
-    freqSmoothed_.setTargetValue (f);
-    qSmoothed_.setTargetValue (q);
-    gainSmoothed_.setTargetValue (juce::Decibels::decibelsToGain (read (4)));
+    settings.freq = freq_.read();
+    settings.slope = slope_.read();
+    settings.stage = stage_.read();
+    settings.outputDb = output_.read();
     return true;
 }
 
 void SectionControlProcessor::settle() noexcept
 {
-    if (updateTargets())
-        for (auto* smoothed : { &stageSmoothed_, &freqSmoothed_, &qSmoothed_, &gainSmoothed_ })
-            smoothed->setCurrentAndTargetValue (smoothed->getTargetValue());
+    if (ChainSettings settings; readSettings (settings))
+    {
+        chain_.setTargets (settings);
+        chain_.settle();
+    }
 }
 
 void SectionControlProcessor::process (juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (buffer.getNumChannels() < numChannels || ! updateTargets())
+    ChainSettings settings;
+    if (buffer.getNumChannels() < numChannels || ! readSettings (settings))
         return;
 
-    const auto f = lastFreq_;
-    const auto q = lastQ_;
-
+    chain_.setTargets (settings);
     buffer.setNotClear();
-    const auto numSamples = buffer.getNumSamples();
-    if (numSamples <= 0)
-        return;
-
-    auto* left = buffer.getWritePointer (0);
-    auto* right = buffer.getWritePointer (1);
-    ChainControl atTarget;
-    setStage (atTarget, stageSmoothed_.getTargetValue());
-
-    for (int begin = 0; begin < numSamples; begin += controlChunk)
-    {
-        const auto end = juce::jmin (numSamples, begin + controlChunk);
-
-        for (int i = begin; i < end; ++i)
-        {
-            if (! (freqSmoothed_.isSmoothing() || qSmoothed_.isSmoothing() || stageSmoothed_.isSmoothing()
-                   || gainSmoothed_.isSmoothing() || recordBehindTarget_))
-            {
-                // Nothing moves for the rest of the block: every sample asks the same.
-                ChainControl steady;
-                steady.b0 = b0_;
-                steady.b1 = b1_;
-                steady.record = (uint32_t) recordsMade_;
-                setStage (steady, stageSmoothed_.getTargetValue());
-                steady.gain = gainSmoothed_.getTargetValue();
-                std::fill (control_.begin() + (i - begin), control_.begin() + (end - begin), steady);
-                break;
-            }
-
-            if (freqSmoothed_.isSmoothing() || qSmoothed_.isSmoothing())
-            {
-                const auto qNow = qSmoothed_.getNextValue();
-                const auto fNow = freqSmoothed_.getNextValue();
-
-                if (i % updateInterval == 0)
-                    useRecord (fNow, qNow);
-
-                recordBehindTarget_ = true;
-            }
-            else if (recordBehindTarget_)
-            {
-                useRecord (f, q);
-                recordBehindTarget_ = false;
-            }
-
-            auto& control = control_[(size_t) (i - begin)];
-            control.b0 = b0_;
-            control.b1 = b1_;
-            control.record = (uint32_t) recordsMade_;
-            if (stageSmoothed_.isSmoothing())
-            {
-                setStage (control, stageSmoothed_.getNextValue());
-            }
-            else
-            {
-                control.lower = atTarget.lower;
-                control.upper = atTarget.upper;
-                control.fraction = atTarget.fraction;
-            }
-            control.gain = gainSmoothed_.getNextValue();
-        }
-
-        chain_.process (left, right, begin, end, control_.data(), end == numSamples);
-    }
-}
-
-void SectionControlProcessor::setStage (ChainControl& control, float stage) noexcept
-{
-    // Output after K stages faded towards K + 1; at the top both ends are the last stage.
-    const auto s = juce::jlimit (0.0f, (float) numStages, stage);
-    control.lower = numStages;
-    control.upper = numStages;
-    control.fraction = 0.0f;
-
-    if (s < (float) numStages)
-    {
-        // s is not negative here, so truncation is floor (and needs no library call).
-        const auto k = (float) (int) s;
-        control.lower = (int) k;
-        control.upper = control.lower + 1;
-        control.fraction = s - k;
-    }
+    chain_.process (buffer.getWritePointer (0), buffer.getWritePointer (1), buffer.getNumSamples());
+    coeffs_ = chain_.getRecord();
 }
 
 } // namespace th

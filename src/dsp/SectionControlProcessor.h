@@ -1,28 +1,23 @@
 #pragma once
 
-#include "dsp/AllPassWavefront.h"
-#include "dsp/CoefficientPool.h"
+#include "dsp/AllPassChain.h"
 #include "dsp/SectionProcessorBase.h"
-
-#include <array>
 
 namespace th
 {
 
-// The effect itself: 64 second-order all-pass stages per channel sharing one coefficient record,
-// with smoothed stage count, frequency, Q and output gain.
+// The effect as a section of the plug-in: once per block it reads the parameters from the tree and
+// hands them to the all-pass chain as plain numbers.
 class SectionControlProcessor final : public my::SectionProcessorBase
 {
 public:
-    using Coefficients = juce::dsp::IIR::Coefficients<float>;
+    using Coefficients = AllPassChain::Coefficients;
 
     static constexpr int numChannels = 2;
-    static constexpr int numStages = 64;
-    static constexpr int updateInterval = 16;
+    static constexpr int numStages = AllPassChain::numStages;
+    static constexpr int updateInterval = AllPassChain::updateInterval;
 
-    SectionControlProcessor();
-
-    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    void prepare (const juce::dsp::ProcessSpec& spec) override { chain_.prepare (spec.sampleRate); }
     void reset() override {}
     void releaseResources() override {}
     void parameterChanged (const juce::String&) override {}
@@ -34,55 +29,42 @@ public:
     // them as if they had always been set (offline rendering starts this way). Not while a block runs.
     void settle() noexcept;
 
-    // Q of the stages for a "slope" value from 0 to 1.
-    static float qForSlope (float slope) noexcept;
-
-    // The frequency the stages are designed at: "freq" kept just below Nyquist so that low sample
-    // rates still give stable stages.
-    static float designFrequency (float frequency, float sampleRate) noexcept;
+    static float qForSlope (float slope) noexcept { return AllPassChain::qForSlope (slope); }
+    static float designFrequency (float frequency, float sampleRate) noexcept { return AllPassChain::designFrequency (frequency, sampleRate); }
 
     // The record the chain settles on for these values, made the way the audio path makes it.
     // Allocates: for the message thread.
     static Coefficients::Ptr designRecord (float frequency, float slope, double sampleRate);
 
     // Total number of coefficient updates so far (each is a fresh record).
-    uint64_t getNumRecordsMade() const noexcept { return recordsMade_; }
+    uint64_t getNumRecordsMade() const noexcept { return chain_.getNumRecordsMade(); }
 
     // The cascade's kernel, normally the fastest this machine runs. Choosing one clears the filter
     // state, so do it before prepare (message thread, while no block runs).
     void setKernel (AllPassWavefront::Kernel kernel) noexcept { chain_.setKernel (kernel); }
     AllPassWavefront::Kernel getKernel() const noexcept { return chain_.getKernel(); }
 
+    // The record the chain used last, null before the first active block; the processor publishes it.
     Coefficients::Ptr coeffs_;
 
 private:
-    static constexpr int controlChunk = 256;
+    // The tree's values as the chain's settings; false while inactive or without values.
+    bool readSettings (ChainSettings& settings) noexcept;
 
-    // Reads the parameter values into the ramps' targets; false while inactive or without values.
-    bool updateTargets() noexcept;
-    void useRecord (float frequency, float q) noexcept;
-    static void setStage (ChainControl& control, float stage) noexcept;
+    // A parameter's value in the tree it was looked up in, and its default, which stands in for NaN.
+    struct TreeValue
+    {
+        std::atomic<float>* value = nullptr;
+        float defaultValue = 0.0f;
 
-    float sampleRate_ = 44100.0f;
-    CoefficientPool pool_;
+        void lookUp (const juce::AudioProcessorValueTreeState& tree, const char* id);
+        float read() const noexcept;
+    };
 
-    // "active", "freq", "slope", "stage" and "output" of the tree they were looked up in.
     const juce::AudioProcessorValueTreeState* valuesOf_ = nullptr;
-    std::array<std::atomic<float>*, 5> values_ {};
-    std::array<float, 5> defaults_ {};
+    TreeValue active_, stage_, freq_, slope_, output_;
 
-    // The 2 × 64 stages, and what each sample of the current stretch of a block asks of them.
-    AllPassWavefront chain_;
-    std::array<ChainControl, controlChunk> control_ {};
-    float b0_ = 1.0f, b1_ = 0.0f;
-
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> stageSmoothed_, freqSmoothed_, qSmoothed_, gainSmoothed_;
-    float lastFreq_ = 0.0f;
-    float lastQ_ = 0.0f;
-    // The record in use was not made from the current targets (they changed, a ramp left its last
-    // 16-sample step behind, or the sample rate changed): make one as soon as no ramp runs.
-    bool recordBehindTarget_ = false;
-    uint64_t recordsMade_ = 0;
+    AllPassChain chain_;
 };
 
 } // namespace th

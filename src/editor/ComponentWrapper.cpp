@@ -5,6 +5,19 @@
 namespace th
 {
 
+namespace
+{
+// Every control that shows a hint writes into the one model, however deep the sections hold it.
+void connectHints (juce::Component& component, HintModel& model)
+{
+    if (auto* source = dynamic_cast<HintSource*> (&component))
+        source->hints = &model;
+
+    for (auto* child : component.getChildren())
+        connectHints (*child, model);
+}
+} // namespace
+
 ComponentWrapper::ComponentWrapper (ThisPluginAudioProcessor& processorToUse)
     : processor (&processorToUse),
       header (processorToUse),
@@ -14,24 +27,12 @@ ComponentWrapper::ComponentWrapper (ThisPluginAudioProcessor& processorToUse)
       footer (processorToUse)
 {
     addAndMakeVisible (header);
-    header.headerBar.powerButton.hints = &hintModel;
-    header.headerBar.undoRedo.setHints (&hintModel);
-    header.headerBar.menu.hints = &hintModel;
-
     addAndMakeVisible (scope);
-    scope.waveScope.hints = &hintModel;
-    scope.phaseScope.hints = &hintModel;
-
     addAndMakeVisible (levelMeter);
-    for (auto& meter : levelMeter.meters)
-        meter.hints = &hintModel;
-    levelMeter.peakLabel.hints = &hintModel;
-
     addAndMakeVisible (control);
-    for (auto& dial : control.dials)
-        dial.hints = &hintModel;
-
     addAndMakeVisible (footer);
+
+    connectHints (*this, hintModel);
     footer.hintBox.hints = &hintModel;
 
     setSize (designWidth, designHeight);

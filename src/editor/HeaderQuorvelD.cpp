@@ -20,7 +20,6 @@ HeaderQuorvelD::HeaderQuorvelD()
     addAndMakeVisible (menu);
 
     titleLabel.setFont (fontArialHeight15());
-    powerButton.setComponentID ("active");
     menu.setComponentID ("menu");
 }
 
@@ -30,6 +29,7 @@ void HeaderQuorvelD::initialise (ThisPluginAudioProcessor& processor, const juce
     titleLabel.setText (title, juce::dontSendNotification);
 
     powerButton.attach (processor.getValueTreeState(), parameterId);
+    powerButton.setComponentID (parameterId);   // its hint is the parameter's
 
     auto* undoManager = &processor.getUndoManager();
     undoRedo.back.onClick = [undoManager] { undoManager->undo(); };

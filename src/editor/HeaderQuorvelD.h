@@ -1,8 +1,8 @@
 #pragma once
 
-#include "editor/MenuComboBox.h"
+#include "editor/HeaderMenu.h"
+#include "widgets/ButtonHeaderPower.h"
 #include "widgets/ButtonUndoRedo.h"
-#include "widgets/HeaderButtonBase.h"
 #include "widgets/LogoQuorvel.h"
 
 class ThisPluginAudioProcessor;
@@ -26,7 +26,7 @@ public:
     juce::Colour logoColour;
     ButtonHeaderPower powerButton;
     ButtonUndoRedo undoRedo;
-    th::MenuComboBox menu;
+    th::HeaderMenu menu;
     LogoQuorvel logo;
     juce::String title;
     juce::Label titleLabel;

@@ -1,12 +1,14 @@
 #include "editor/HintModel.h"
 
+#include "plugin/Parameters.h"
+
 namespace th
 {
 
 HintModel::HintModel()
 {
     const std::pair<const char*, const char*> entries[] {
-        { "active", "Enable/disable this device." },
+        { ParameterIds::active, "Enable/disable this device." },
         { "undo", "Undo" },
         { "redo", "Redo" },
         { "menu", "Open the menu." },
@@ -14,10 +16,10 @@ HintModel::HintModel()
         { "phaseScope", "Display the phase response and spectrum." },
         { "peakLabel", "Display the output peak level." },
         { "levelMeter", "Display the output level." },
-        { "stage", "Set the number of stages of the all-pass filter chain." },
-        { "freq", "Set the frequency of the all-pass filters." },
-        { "slope", "Set the slope of the phase response of the all-pass filters." },
-        { "output", "Set the output volume." },
+        { ParameterIds::stage, "Set the number of stages of the all-pass filter chain." },
+        { ParameterIds::freq, "Set the frequency of the all-pass filters." },
+        { ParameterIds::slope, "Set the slope of the phase response of the all-pass filters." },
+        { ParameterIds::output, "Set the output volume." },
     };
 
     for (const auto& [key, text] : entries)

@@ -15,10 +15,10 @@ SectionControl::SectionControl (ThisPluginAudioProcessor& processorToUse)
         addAndMakeVisible (dial);
 
     auto& tree = processorToUse.getValueTreeState();
-    dials[0].bind (tree, parameters.stage, "stage", 0.0f, 2, 0);
-    dials[1].bind (tree, parameters.freq, "freq", 0.0f, 1, 1);
-    dials[2].bind (tree, parameters.slope, "slope", 0.0f, 1, 0);
-    dials[3].bind (tree, parameters.output, "output", 0.5f, 1, 0);
+    dials[0].bind (tree, parameters.stage, parameters.stage.id, 0.0f, 2, 0);
+    dials[1].bind (tree, parameters.freq, parameters.freq.id, 0.0f, 1, 1);
+    dials[2].bind (tree, parameters.slope, parameters.slope.id, 0.0f, 1, 0);
+    dials[3].bind (tree, parameters.output, parameters.output.id, 0.5f, 1, 0);
 
     for (auto& divider : dividers)
         addAndMakeVisible (divider);
@@ -47,7 +47,7 @@ void SectionControl::resized()
 
 void SectionControl::timerCallback()
 {
-    const auto active = ! juce::exactlyEqual (processor->getValueTreeState().getRawParameterValue ("active")->load(), 0.0f);
+    const auto active = parameters.active.currentValue (processor->getValueTreeState());
     for (auto& dial : dials)
         dial.isActive = active;
 }

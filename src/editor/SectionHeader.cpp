@@ -1,5 +1,7 @@
 #include "editor/SectionHeader.h"
 
+#include "plugin/Parameters.h"
+
 namespace th
 {
 
@@ -7,7 +9,7 @@ SectionHeader::SectionHeader (ThisPluginAudioProcessor& processorToUse)
     : processor (&processorToUse)
 {
     addAndMakeVisible (headerBar);
-    headerBar.initialise (processorToUse, "VEERLINE", "active");
+    headerBar.initialise (processorToUse, "VEERLINE", ParameterIds::active);
 }
 
 void SectionHeader::resized()

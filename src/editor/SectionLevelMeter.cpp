@@ -42,7 +42,7 @@ void SectionLevelMeter::resized()
 
 void SectionLevelMeter::timerCallback()
 {
-    const auto active = ! juce::exactlyEqual (processor->getValueTreeState().getRawParameterValue ("active")->load(), 0.0f);
+    const auto active = processor->getParameterSpecs().active.currentValue (processor->getValueTreeState());
     for (auto& meter : meters)
         meter.showBars = active;
     peakLabel.showValue = active;

@@ -50,8 +50,9 @@ void SectionScope::resized()
 
 void SectionScope::timerCallback()
 {
-    auto& tree = processor->getValueTreeState();
-    const auto active = ! juce::exactlyEqual (tree.getRawParameterValue ("active")->load(), 0.0f);
+    const auto& tree = processor->getValueTreeState();
+    const auto& parameters = processor->getParameterSpecs();
+    const auto active = parameters.active.currentValue (tree);
 
     waveScope.showWaveform = active;
     phaseScope.isActive = active;
@@ -60,7 +61,7 @@ void SectionScope::timerCallback()
     const auto rate = processor->getPreparedSampleRate();
     phaseScope.setSampleRate (rate);
     spectroScope.setSampleRate (rate);
-    updatePhaseCurve (tree.getRawParameterValue ("stage")->load(), rate);
+    updatePhaseCurve (parameters.stage.currentValue (tree), rate);
 
     spectroScope.showSpectrum = active;
 }
@@ -78,9 +79,10 @@ void SectionScope::updatePhaseCurve (float stage, double rate)
         return;
     }
 
-    auto& tree = processor->getValueTreeState();
-    const auto frequency = tree.getRawParameterValue ("freq")->load();
-    const auto slope = tree.getRawParameterValue ("slope")->load();
+    const auto& tree = processor->getValueTreeState();
+    const auto& parameters = processor->getParameterSpecs();
+    const auto frequency = parameters.freq.currentValue (tree);
+    const auto slope = parameters.slope.currentValue (tree);
     if (ownRecord_ == nullptr || ! juce::exactlyEqual (frequency, ownFrequency_) || ! juce::exactlyEqual (slope, ownSlope_)
         || ! juce::exactlyEqual (rate, ownRate_))
     {

@@ -52,12 +52,10 @@ SettingsStore::SettingsStore (juce::String makerNameToUse, juce::String productN
 juce::String SettingsStore::getFilePath() const
 {
    #if JUCE_WINDOWS
-    const auto path = userConfigFolder() + makerName + "\\" + productName + "\\settings.txt";
+    return userConfigFolder() + makerName + "\\" + productName + "\\settings.txt";
    #else
-    const auto path = userConfigFolder() + makerName + "/" + productName + "/settings.txt";
+    return userConfigFolder() + makerName + "/" + productName + "/settings.txt";
    #endif
-    juce::Logger::outputDebugString (path);
-    return path;
 }
 
 juce::File SettingsStore::getFile() const

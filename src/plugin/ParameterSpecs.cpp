@@ -72,6 +72,12 @@ std::unique_ptr<juce::AudioParameterBool> BoolParameterSpec::createParameter() c
             [this] (bool v, int) { return v ? onText : offText; }));
 }
 
+bool BoolParameterSpec::currentValue (const juce::AudioProcessorValueTreeState& tree) const noexcept
+{
+    const auto* value = tree.getRawParameterValue (id);
+    return value != nullptr ? ! juce::exactlyEqual (value->load(), 0.0f) : defaultValue;
+}
+
 FloatParameterSpec::FloatParameterSpec (juce::String idToUse, int32_t versionHintToUse, juce::String nameToUse,
                                         float minValueToUse, float maxValueToUse, float defaultValueToUse,
                                         int32_t unitToUse, int32_t scalingToUse, float powerToUse)
@@ -136,6 +142,12 @@ std::unique_ptr<juce::AudioParameterFloat> FloatParameterSpec::createParameter()
 
     return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, versionHint }, name,
                                                         createRange(), defaultValue, attributes);
+}
+
+float FloatParameterSpec::currentValue (const juce::AudioProcessorValueTreeState& tree) const noexcept
+{
+    const auto* value = tree.getRawParameterValue (id);
+    return value != nullptr ? value->load() : defaultValue;
 }
 
 } // namespace my

@@ -23,6 +23,9 @@ struct BoolParameterSpec
     // The value-to-text function refers to this description, which must outlive the parameter.
     std::unique_ptr<juce::AudioParameterBool> createParameter() const;
 
+    // The value the tree holds now; a tree without this parameter reads as the default. Lock-free.
+    bool currentValue (const juce::AudioProcessorValueTreeState& tree) const noexcept;
+
     juce::String id;
     int32_t versionHint;
     juce::String name;
@@ -53,6 +56,9 @@ struct FloatParameterSpec
 
     // With `power` scaling the range's mappings refer to this description.
     std::unique_ptr<juce::AudioParameterFloat> createParameter() const;
+
+    // The plain value the tree holds now; a tree without this parameter reads as the default. Lock-free.
+    float currentValue (const juce::AudioProcessorValueTreeState& tree) const noexcept;
 
     juce::String id;
     int32_t versionHint;

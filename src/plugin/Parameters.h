@@ -5,6 +5,17 @@
 namespace th
 {
 
+// The parameters' IDs: hosts and saved projects know the parameters by them, so they never change.
+// Code that reaches a parameter by name takes its ID from here.
+namespace ParameterIds
+{
+    inline constexpr const char* active = "active";
+    inline constexpr const char* stage = "stage";
+    inline constexpr const char* freq = "freq";
+    inline constexpr const char* slope = "slope";
+    inline constexpr const char* output = "output";
+} // namespace ParameterIds
+
 // The plug-in's five parameters. Cheap to construct; several parts of the editor hold their own copy.
 class Parameters final : public my::Parameters
 {

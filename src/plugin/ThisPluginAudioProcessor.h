@@ -10,6 +10,20 @@
 
 #include <atomic>
 
+// The coefficients' way from the dials to the phase scope's curve:
+//
+//   audio thread   processBlock
+//                    -> sectionControlProcessor_.process: reads the tree; its AllPassChain takes a
+//                       record from its CoefficientPool (every 16 samples while freq or slope ramp)
+//                       and the section keeps the last one in coeffs_
+//                    -> publishCoefficients: coeffs_ into scopeCoeffs_ under a try-lock (never waits)
+//   message thread SectionScope::timerCallback (10 Hz)
+//                    -> getScopeCoefficients: a copy of scopeCoeffs_ under the same lock
+//                    -> PhaseScope::setCoefficients (record, stage); paint draws the curve from it
+//
+// While no blocks arrive (an idle host), SectionScope makes its own record from the parameters with
+// SectionControlProcessor::designRecord, as the audio path would. The pool holds every record it
+// made, so the audio thread never drops a last reference.
 class ThisPluginAudioProcessor final : public juce::AudioProcessor
 {
 public:

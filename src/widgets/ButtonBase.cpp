@@ -1,7 +1,5 @@
 #include "widgets/ButtonBase.h"
 
-#include "editor/HintModel.h"
-
 namespace my
 {
 
@@ -18,18 +16,16 @@ void ButtonBase::attach (juce::AudioProcessorValueTreeState& tree, const juce::S
         attachment = std::make_unique<juce::ButtonParameterAttachment> (*parameter, *this, tree.undoManager);
 }
 
-void ButtonBase::mouseEnter (const juce::MouseEvent&)
+void ButtonBase::mouseEnter (const juce::MouseEvent& e)
 {
     isHovered = true;
-    if (hints != nullptr)
-        hints->currentKey = getComponentID();
+    HoverHint::mouseEnter (e);
 }
 
-void ButtonBase::mouseExit (const juce::MouseEvent&)
+void ButtonBase::mouseExit (const juce::MouseEvent& e)
 {
     isHovered = false;
-    if (hints != nullptr)
-        hints->currentKey = {};
+    HoverHint::mouseExit (e);
 }
 
 } // namespace my

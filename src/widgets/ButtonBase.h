@@ -1,15 +1,15 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "editor/HoverHint.h"
 
-namespace th { struct HintModel; }
+#include <juce_audio_processors/juce_audio_processors.h>
 
 namespace my
 {
 
 // A toggle button (every click flips its state) with a hover flag, a hint key and an optional
 // link to a boolean parameter.
-class ButtonBase : public juce::TextButton
+class ButtonBase : public th::HoverHint<juce::TextButton>
 {
 public:
     ButtonBase();
@@ -22,7 +22,6 @@ public:
     void mouseExit (const juce::MouseEvent&) override;
 
     bool isHovered = false;
-    th::HintModel* hints = nullptr;
     std::unique_ptr<juce::ButtonParameterAttachment> attachment;
 
 private:

@@ -1,7 +1,21 @@
 #include "widgets/ButtonUndoRedo.h"
 
+#include "widgets/HeaderIcons.h"
+
 namespace qrv
 {
+
+ButtonBack::ButtonBack()
+{
+    setIcon (HeaderIcons::arrowBack());
+    setComponentID ("undo");
+}
+
+ButtonForward::ButtonForward()
+{
+    setIcon (HeaderIcons::arrowForward());
+    setComponentID ("redo");
+}
 
 ButtonUndoRedo::ButtonUndoRedo()
 {

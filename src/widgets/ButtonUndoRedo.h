@@ -5,6 +5,18 @@
 namespace qrv
 {
 
+class ButtonBack : public HeaderButtonMomentaryBase
+{
+public:
+    ButtonBack();
+};
+
+class ButtonForward : public HeaderButtonMomentaryBase
+{
+public:
+    ButtonForward();
+};
+
 // The undo and redo buttons side by side as one control, one pixel apart.
 class ButtonUndoRedo : public juce::Component
 {

@@ -1,6 +1,5 @@
 #include "widgets/DialE.h"
 
-#include "editor/HintModel.h"
 #include "plugin/ParameterSpecs.h"
 #include "widgets/Fonts.h"
 #include "widgets/Palette.h"
@@ -78,18 +77,6 @@ juce::String DialE::getValueText() const
         text << " " << suffix;
 
     return text;
-}
-
-void DialE::mouseEnter (const juce::MouseEvent&)
-{
-    if (hints != nullptr)
-        hints->currentKey = getComponentID();
-}
-
-void DialE::mouseExit (const juce::MouseEvent&)
-{
-    if (hints != nullptr)
-        hints->currentKey = {};
 }
 
 juce::Point<float> DialE::getRingCentre() const

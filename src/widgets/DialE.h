@@ -1,9 +1,9 @@
 #pragma once
 
+#include "editor/HoverHint.h"
 #include "widgets/ColourTable.h"
 #include "widgets/SliderBase.h"
 
-namespace th { struct HintModel; }
 namespace my { struct FloatParameterSpec; }
 
 namespace qrv
@@ -11,7 +11,7 @@ namespace qrv
 
 // Rotary parameter dial: title above a ring, value arc, pointer, and the value text below.
 // Paints everything itself; lit or dimmed colours follow isActive.
-class DialE : public my::SliderBase
+class DialE : public th::HoverHint<my::SliderBase>
 {
 public:
     DialE();
@@ -23,14 +23,11 @@ public:
 
     juce::String getValueText() const;
 
-    void mouseEnter (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
     void paint (juce::Graphics& g) override;
 
     juce::Point<float> getRingCentre() const;
 
     ColourTable colours;
-    th::HintModel* hints = nullptr;
     int sizeVariant = 1;
     float knobRadius = 15.0f;
     float titleGap = 3.0f;

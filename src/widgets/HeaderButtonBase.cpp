@@ -1,6 +1,5 @@
 #include "widgets/HeaderButtonBase.h"
 
-#include "widgets/HeaderIcons.h"
 #include "widgets/Palette.h"
 
 namespace qrv
@@ -61,26 +60,6 @@ void HeaderButtonBase::paint (juce::Graphics& g)
 HeaderButtonMomentaryBase::HeaderButtonMomentaryBase()
 {
     colours.set (3, palette::greyA0.withAlpha (0.5f));
-}
-
-ButtonBack::ButtonBack()
-{
-    setIcon (HeaderIcons::arrowBack());
-    setComponentID ("undo");
-}
-
-ButtonForward::ButtonForward()
-{
-    setIcon (HeaderIcons::arrowForward());
-    setComponentID ("redo");
-}
-
-ButtonHeaderPower::ButtonHeaderPower()
-{
-    setIcon (HeaderIcons::power());
-    colours.set (0, palette::blue);
-    colours.set (3, palette::grey14);
-    colours.set (5, palette::greyA0.withAlpha (0.5f));
 }
 
 } // namespace qrv

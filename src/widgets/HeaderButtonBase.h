@@ -32,23 +32,4 @@ public:
     HeaderButtonMomentaryBase();
 };
 
-class ButtonBack : public HeaderButtonMomentaryBase
-{
-public:
-    ButtonBack();
-};
-
-class ButtonForward : public HeaderButtonMomentaryBase
-{
-public:
-    ButtonForward();
-};
-
-// Blue face with a dark icon when on, dark face with a dim icon when off.
-class ButtonHeaderPower : public HeaderButtonBase
-{
-public:
-    ButtonHeaderPower();
-};
-
 } // namespace qrv

@@ -1,6 +1,5 @@
 #include "widgets/MenuComboBox.h"
 
-#include "editor/HintModel.h"
 #include "widgets/HeaderIcons.h"
 #include "widgets/Palette.h"
 
@@ -8,7 +7,7 @@ namespace qrv
 {
 
 MenuComboBox::MenuComboBox()
-    : juce::ComboBox (juce::String())
+    : HoverHint (juce::String())
 {
     setLookAndFeel (&lookAndFeel);
     icon = HeaderIcons::menu();
@@ -21,19 +20,17 @@ MenuComboBox::~MenuComboBox()
     setLookAndFeel (nullptr);
 }
 
-void MenuComboBox::mouseEnter (const juce::MouseEvent&)
+void MenuComboBox::mouseEnter (const juce::MouseEvent& e)
 {
     isHovered = true;
-    if (hints != nullptr)
-        hints->currentKey = getComponentID();
+    HoverHint::mouseEnter (e);
     repaint();
 }
 
-void MenuComboBox::mouseExit (const juce::MouseEvent&)
+void MenuComboBox::mouseExit (const juce::MouseEvent& e)
 {
     isHovered = false;
-    if (hints != nullptr)
-        hints->currentKey = {};
+    HoverHint::mouseExit (e);
     repaint();
 }
 

@@ -1,16 +1,15 @@
 #pragma once
 
+#include "editor/HoverHint.h"
 #include "widgets/ColourTable.h"
 #include "widgets/MenuComboBoxLf.h"
-
-namespace th { struct HintModel; }
 
 namespace qrv
 {
 
 // A combo box drawn as an icon button with three bars; its popup list serves as a menu.
 // Keys: 0 face, 1 icon.
-class MenuComboBox : public juce::ComboBox
+class MenuComboBox : public th::HoverHint<juce::ComboBox>
 {
 public:
     MenuComboBox();
@@ -22,7 +21,6 @@ public:
 
     MenuComboBoxLf lookAndFeel;
     ColourTable colours;
-    th::HintModel* hints = nullptr;
     juce::Path icon;
     bool isHovered = false;
 

@@ -3,11 +3,11 @@
 
 #include "editor/HintModel.h"
 #include "plugin/ThisPluginAudioProcessor.h"
+#include "widgets/ButtonHeaderPower.h"
 #include "widgets/ButtonUndoRedo.h"
 #include "widgets/DialE.h"
 #include "widgets/EmbeddedArialLookAndFeel.h"
 #include "widgets/Fonts.h"
-#include "widgets/HeaderButtonBase.h"
 #include "widgets/Label.h"
 #include "widgets/LogoQuorvel.h"
 #include "widgets/MenuComboBox.h"

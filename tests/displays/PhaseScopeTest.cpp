@@ -1,6 +1,7 @@
 #include "displays/PhaseScope.h"
 #include "editor/HintModel.h"
 #include "plugin/ThisPluginAudioProcessor.h"
+#include "support/SettledProcessor.h"
 #include "support/TestHelpers.h"
 #include "widgets/Palette.h"
 #include "widgets/WidgetTestHelpers.h"
@@ -19,30 +20,19 @@ constexpr int height = 56;
 constexpr int blockSize = 1024;
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
 
-// The real processor at a rate and setting, run until its ramps have settled.
-struct Chain
+// The real processor at a rate and setting, in blocks longer than the 10 ms ramps, so the last record
+// is made at the target itself.
+test::SettledProcessor settled (double rate, float stage, float freq = 1000.0f, float slope = 0.0f)
 {
-    Chain (double sampleRate, float stage, float freq = 1000.0f, float slope = 0.0f)
-        : rate (sampleRate)
-    {
-        test::setParameter (*processor, "stage", stage);
-        test::setParameter (*processor, "freq", freq);
-        test::setParameter (*processor, "slope", slope);
-        // Blocks longer than the 10 ms ramps, so the last record is made at the target itself.
-        processor->prepareToPlay (sampleRate, blockSize);
-        test::runThrough (*processor, std::vector<float> (4 * blockSize, 0.0f), blockSize);
-    }
+    return test::SettledProcessor (rate, { { "stage", stage }, { "freq", freq }, { "slope", slope } }, blockSize, 4 * blockSize);
+}
 
-    // What the scope section hands over every tick.
-    void feed (th::PhaseScope& scope) const
-    {
-        scope.setSampleRate (processor->getPreparedSampleRate());
-        scope.setCoefficients (processor->getScopeCoefficients(), test::getParameter (*processor, "stage"));
-    }
-
-    double rate;
-    std::unique_ptr<ThisPluginAudioProcessor> processor = std::make_unique<ThisPluginAudioProcessor>();
-};
+// What the scope section hands over every tick.
+void feed (const test::SettledProcessor& chain, th::PhaseScope& scope)
+{
+    scope.setSampleRate (chain.processor->getPreparedSampleRate());
+    scope.setCoefficients (chain.processor->getScopeCoefficients(), test::getParameter (*chain.processor, "stage"));
+}
 
 // Mean row of the curve's opaque pixels in each column; negative where the column is empty.
 std::vector<double> curveRows (const juce::Image& image)
@@ -94,14 +84,14 @@ TEST (PhaseScope, DrawsNothingWithoutARecord)
 
 TEST (PhaseScope, NarrowWidthsDrawNoMoreThanTheirColumns)
 {
-    const Chain chain (44100.0, 1.0f);
+    const auto chain = settled (44100.0, 1.0f);
 
     struct Case { int w; bool visible; };
     for (const auto c : { Case { 0, false }, Case { 1, false }, Case { 2, true } })
     {
         SCOPED_TRACE (c.w);
         th::PhaseScope scope;
-        chain.feed (scope);
+        feed (chain, scope);
         scope.setBounds (0, 0, c.w, height);
 
         // One column is a lone point, which a butt-ended stroke does not show.
@@ -113,9 +103,9 @@ TEST (PhaseScope, NarrowWidthsDrawNoMoreThanTheirColumns)
 TEST (PhaseScope, PassThroughDrawsTheBottomRow)
 {
     // Stage 0 of the real chain, and a record that passes everything unchanged at stage 1.
-    const Chain chain (44100.0, 0.0f);
+    const auto chain = settled (44100.0, 0.0f);
     th::PhaseScope fromChain;
-    chain.feed (fromChain);
+    feed (chain, fromChain);
 
     th::PhaseScope fromIdentity;
     fromIdentity.setCoefficients (new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f), 1.0f);
@@ -134,9 +124,9 @@ TEST (PhaseScope, PassThroughDrawsTheBottomRow)
 
 TEST (PhaseScope, InactiveCurveIsGrey)
 {
-    const Chain chain (44100.0, 1.0f);
+    const auto chain = settled (44100.0, 1.0f);
     th::PhaseScope scope;
-    chain.feed (scope);
+    feed (chain, scope);
     scope.setBounds (0, 0, width, height);
 
     EXPECT_TRUE (test::isNear (test::mostOpaque (test::render (scope), scope.getLocalBounds()), palette::blue));
@@ -151,9 +141,9 @@ TEST (PhaseScope, OneStageCrossesTheMiddleAtItsFrequency)
     for (const auto rate : { 44100.0, 48000.0, 96000.0 })
     {
         SCOPED_TRACE (rate);
-        const Chain chain (rate, 1.0f, 1000.0f, 0.7f);   // steep enough to place the crossing to a pixel
+        const auto chain = settled (rate, 1.0f, 1000.0f, 0.7f);   // steep enough to place the crossing to a pixel
         th::PhaseScope scope;
-        chain.feed (scope);
+        feed (chain, scope);
         scope.setBounds (0, 0, width, height);
 
         EXPECT_NEAR (scope.calculatePhase (1000.0f), juce::MathConstants<float>::pi, 0.01f);
@@ -184,7 +174,7 @@ TEST (PhaseScope, FractionalStageMatchesThePhaseOfTheAudio)
     for (const auto f : { 300.0, 1300.0, 2500.0 })
     {
         SCOPED_TRACE (f);
-        Chain chain (rate, 2.5f, 1000.0f, 0.5f);
+        auto chain = settled (rate, 2.5f, 1000.0f, 0.5f);
         const auto input = test::sine (f, rate, 44100);
         const auto output = test::runThrough (*chain.processor, input, blockSize);
         const auto start = (int) input.size() - length;
@@ -193,7 +183,7 @@ TEST (PhaseScope, FractionalStageMatchesThePhaseOfTheAudio)
         const auto heard = std::arg (response);
 
         th::PhaseScope scope;
-        chain.feed (scope);
+        feed (chain, scope);
         EXPECT_NEAR (test::wrapToPi (scope.calculatePhase ((float) f) - heard), 0.0, 0.01);
 
         // And not the phase of two or three whole stages.
@@ -207,9 +197,9 @@ TEST (PhaseScope, FractionalStageMatchesThePhaseOfTheAudio)
 
 TEST (PhaseScope, SixtyFourStagesTurnSixtyFourTimesAsFar)
 {
-    const Chain chain (44100.0, 64.0f, 1000.0f, 0.3f);
+    const auto chain = settled (44100.0, 64.0f, 1000.0f, 0.3f);
     th::PhaseScope chainScope, oneStage;
-    chain.feed (chainScope);
+    feed (chain, chainScope);
     oneStage.setSampleRate (chain.rate);
     oneStage.setCoefficients (chain.processor->getScopeCoefficients(), 1.0f);
     ASSERT_FLOAT_EQ (chainScope.stage, 64.0f);
@@ -250,9 +240,9 @@ TEST (PhaseScope, SixtyFourStagesTurnSixtyFourTimesAsFar)
 
 TEST (PhaseScope, StageZeroIsFlatWhateverTheRecord)
 {
-    const Chain chain (48000.0, 0.0f, 1000.0f, 1.0f);
+    const auto chain = settled (48000.0, 0.0f, 1000.0f, 1.0f);
     th::PhaseScope scope;
-    chain.feed (scope);
+    feed (chain, scope);
     for (const auto f : { 20.0f, 1000.0f, 21000.0f })
         EXPECT_NEAR (scope.calculatePhase (f), 0.0f, 1.0e-5f);
 }

@@ -1,7 +1,6 @@
+#include "dsp/AllPassChain.h"
 #include "dsp/SectionControlProcessor.h"
-#include "plugin/ThisPluginAudioProcessor.h"
 #include "support/ReferenceChain.h"
-#include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -26,38 +25,42 @@ std::vector<Kernel> supportedKernels()
     return kernels;
 }
 
-// A section run on its own with a chosen kernel, reading the parameters of a processor's tree,
-// beside the plain 128-filter form fed the same parameters.
+// The chain on its own with a chosen kernel, given plain numbers, beside the plain 128-filter form
+// fed the same numbers.
 class KernelAgainstReference
 {
 public:
     KernelAgainstReference (Kernel kernel, double sampleRate, uint32_t seed)
         : rate (sampleRate), rng (seed)
     {
-        section.valueTreeState_ = &host.getValueTreeState();
-        section.setKernel (kernel);
+        chain.setKernel (kernel);
         prepare();
     }
 
     void prepare()
     {
-        section.prepare ({ rate, 4096, 2 });
+        chain.prepare (rate);
         reference.prepare (rate);
     }
 
     void setParameters (float freq, float slope, float stage, float output, float active)
     {
-        test::setParameter (host, "freq", freq);
-        test::setParameter (host, "slope", slope);
-        test::setParameter (host, "stage", stage);
-        test::setParameter (host, "output", output);
-        test::setParameter (host, "active", active);
-        // What the tree holds after normalisation is what both must use.
-        params.freq = test::getParameter (host, "freq");
-        params.slope = test::getParameter (host, "slope");
-        params.stage = test::getParameter (host, "stage");
-        params.output = test::getParameter (host, "output");
-        params.active = test::getParameter (host, "active");
+        params.freq = freq;
+        params.slope = slope;
+        params.stage = stage;
+        params.output = output;
+        params.active = active;
+    }
+
+    // What the section does with the parameters: nothing while inactive.
+    void process (juce::AudioBuffer<float>& buffer)
+    {
+        if (juce::exactlyEqual (params.active, 0.0f))
+            return;
+
+        const juce::ScopedNoDenormals noDenormals;
+        chain.setTargets ({ params.stage, params.freq, params.slope, params.output });
+        chain.process (buffer.getWritePointer (0), buffer.getWritePointer (1), buffer.getNumSamples());
     }
 
     void randomParameters()
@@ -77,10 +80,7 @@ public:
             buffer.setSample ((int) (unit() * 1.99f), (int) (unit() * (float) (numSamples - 1)), poison);
         expected.makeCopyOf (buffer);
 
-        {
-            const juce::ScopedNoDenormals noDenormals;
-            section.process (buffer);
-        }
+        process (buffer);
         reference.process (expected, params);
         ++blocks;
 
@@ -101,8 +101,7 @@ public:
 
     double rate;
     std::mt19937 rng;
-    ThisPluginAudioProcessor host;
-    th::SectionControlProcessor section;
+    th::AllPassChain chain;
     test::ReferenceChain reference;
     test::ChainParameters params;
     int blocks = 0;
@@ -172,10 +171,7 @@ TEST (AllPassWavefront, EveryKernelHandlesTheEdgesOfTheSkew)
                 buffer.setSample (0, 0, std::numeric_limits<float>::quiet_NaN());
                 buffer.setSample (1, 0, 0.25f);
                 expected.makeCopyOf (buffer);
-                {
-                    const juce::ScopedNoDenormals noDenormals;
-                    run.section.process (buffer);
-                }
+                run.process (buffer);
                 run.reference.process (expected, run.params);
                 EXPECT_TRUE (std::isnan (buffer.getSample (0, 0)));
                 EXPECT_EQ (buffer.getSample (1, 0), expected.getSample (1, 0));

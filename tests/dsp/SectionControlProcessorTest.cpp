@@ -1,5 +1,6 @@
 #include "plugin/ThisPluginAudioProcessor.h"
 #include "support/ReferenceChain.h"
+#include "support/SettledProcessor.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -13,26 +14,8 @@ namespace
 
 using test::setParameter;
 
-struct Chain
-{
-    explicit Chain (double sampleRate = 44100.0, std::initializer_list<std::pair<const char*, float>> params = {})
-        : rate (sampleRate)
-    {
-        for (const auto& [id, v] : params)
-            setParameter (processor, id, v);
-        processor.prepareToPlay (sampleRate, 512);
-        // The first block after the first prepare fades in; let every ramp settle.
-        test::runThrough (processor, std::vector<float> ((size_t) sampleRate / 50, 0.0f), 512);
-    }
-
-    std::vector<float> run (const std::vector<float>& in, int blockSize = 512)
-    {
-        return test::runThrough (processor, in, blockSize);
-    }
-
-    double rate;
-    ThisPluginAudioProcessor processor;
-};
+// The first block after the first prepare fades in; the fixture lets every ramp settle.
+using Chain = test::SettledProcessor;
 
 TEST (AllPassChain, CoefficientValuesAt44k1)
 {
@@ -40,7 +23,7 @@ TEST (AllPassChain, CoefficientValuesAt44k1)
     for (const auto& c : { Case { 0.0f, 0.6985f, -1.6813f }, Case { 1.0f, 0.9953f, -1.9751f } })
     {
         Chain chain (44100.0, { { "freq", 1000.0f }, { "slope", c.slope } });
-        const auto record = chain.processor.getScopeCoefficients();
+        const auto record = chain.processor->getScopeCoefficients();
         ASSERT_NE (record, nullptr);
         const auto* k = record->getRawCoefficients();
         EXPECT_NEAR (k[0], c.b0, 1e-4f);
@@ -61,7 +44,7 @@ TEST (AllPassChain, QFollowsTheSlopeCurve)
 TEST (AllPassChain, InactiveIsBitExactBypass)
 {
     Chain chain (48000.0, { { "stage", 40.3f }, { "output", 7.0f }, { "slope", 0.6f } });
-    setParameter (chain.processor, "active", 0.0f);
+    setParameter (*chain.processor, "active", 0.0f);
 
     std::mt19937 rng (7);
     std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
@@ -149,7 +132,7 @@ TEST (AllPassChain, OutputGainReachesItsTargetOverTenMilliseconds)
     for (const auto& [dB, gain] : { std::pair { 12.0f, 3.981f }, std::pair { -12.0f, 0.2512f } })
     {
         Chain chain (44100.0, { { "stage", 0.0f } });
-        setParameter (chain.processor, "output", dB);
+        setParameter (*chain.processor, "output", dB);
         const auto out = chain.run (std::vector<float> (1024, 0.25f));
         EXPECT_NEAR (out[0], 0.25f * (1.0f + (gain - 1.0f) / 441.0f), 1e-5f);
         EXPECT_NE (out[439], out[440]);
@@ -173,7 +156,7 @@ TEST (AllPassChain, FirstBlockAfterFirstPrepareFadesIn)
 TEST (AllPassChain, FrequencyJumpMakesARecordEvery16SamplesOfTheRamp)
 {
     Chain chain (44100.0, { { "freq", 1000.0f } });
-    auto& p = chain.processor;
+    auto& p = *chain.processor;
     const auto before = p.getScopeCoefficients();
     setParameter (p, "freq", 5000.0f);
     juce::AudioBuffer<float> buffer (2, 512);
@@ -237,10 +220,10 @@ TEST (AllPassChain, SwitchingOffAndOnResumesTheTails)
     continuous.run (impulse);
     paused.run (impulse);
 
-    setParameter (paused.processor, "active", 0.0f);
+    setParameter (*paused.processor, "active", 0.0f);
     const auto noise = test::sine (123.0, 44100.0, 1024, 0.9f);
     EXPECT_EQ (paused.run (noise), noise);
-    setParameter (paused.processor, "active", 1.0f);
+    setParameter (*paused.processor, "active", 1.0f);
 
     const auto expected = continuous.run (silence);
     const auto resumed = paused.run (silence);

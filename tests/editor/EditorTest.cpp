@@ -231,7 +231,7 @@ TEST_F (EditorTest, HoveringAControlPutsItsHintInTheFooter)
 
 TEST_F (EditorTest, MenuOpensTheConfiguredPageAndResetsTheBox)
 {
-    auto& opener = th::MenuComboBox::urlOpener();
+    auto& opener = th::HeaderMenu::urlOpener();
     const auto original = opener;
     juce::StringArray opened;
     opener = [&opened] (const juce::URL& url) { opened.add (url.toString (false)); };

@@ -95,6 +95,46 @@ TEST (Parameters, OwnTextsReadBackAsTheValueTheyShow)
     }
 }
 
+// A processor whose tree has none of the plug-in's parameters.
+struct ForeignProcessor final : juce::AudioProcessor
+{
+    const juce::String getName() const override { return "Foreign"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    juce::AudioProcessorValueTreeState tree { *this, nullptr, "Foreign",
+        { std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "other", 1 }, "Other", 0.0f, 1.0f, 0.5f) } };
+};
+
+// What the editor's timers read: the tree's value, and the default, not a crash, from a tree without it.
+TEST (Parameters, CurrentValueReadsTheTreeOrFallsBackToTheDefault)
+{
+    const th::Parameters specs;
+    ThisPluginAudioProcessor p;
+    test::setParameter (p, "stage", 12.0f);
+    test::setParameter (p, "active", 0.0f);
+    EXPECT_EQ (specs.stage.currentValue (p.getValueTreeState()), test::getParameter (p, "stage"));
+    EXPECT_FALSE (specs.active.currentValue (p.getValueTreeState()));
+
+    ForeignProcessor foreign;
+    EXPECT_EQ (specs.stage.currentValue (foreign.tree), 32.0f);
+    EXPECT_TRUE (specs.active.currentValue (foreign.tree));
+}
+
 TEST (Parameters, DescriptionsCarryUnitLabels)
 {
     const th::Parameters specs;

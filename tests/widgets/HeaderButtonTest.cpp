@@ -1,8 +1,8 @@
 #include "editor/HintModel.h"
 #include "plugin/ThisPluginAudioProcessor.h"
 #include "support/TestHelpers.h"
+#include "widgets/ButtonHeaderPower.h"
 #include "widgets/ButtonUndoRedo.h"
-#include "widgets/HeaderButtonBase.h"
 #include "widgets/HeaderIcons.h"
 #include "widgets/Palette.h"
 

@@ -1,18 +1,16 @@
-#include "editor/MenuComboBox.h"
-
-#include <iostream>
+#include "editor/HeaderMenu.h"
 
 namespace th
 {
 
-MenuComboBox::MenuComboBox()
+HeaderMenu::HeaderMenu()
 {
     addItem ("Open Quorvel Website", website);
     addItem ("Contact", contact);
     onChange = [this] { handleChange(); };
 }
 
-juce::URL MenuComboBox::getUrlFor (int itemId)
+juce::URL HeaderMenu::getUrlFor (int itemId)
 {
     switch (itemId)
     {
@@ -22,17 +20,15 @@ juce::URL MenuComboBox::getUrlFor (int itemId)
     }
 }
 
-std::function<void (const juce::URL&)>& MenuComboBox::urlOpener()
+std::function<void (const juce::URL&)>& HeaderMenu::urlOpener()
 {
     static std::function<void (const juce::URL&)> opener = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
     return opener;
 }
 
-void MenuComboBox::handleChange()
+void HeaderMenu::handleChange()
 {
     const auto id = getSelectedId();
-    std::cout << "onChange: " << id << std::endl;
-
     if (id == website || id == contact)
         if (auto& open = urlOpener())
             open (getUrlFor (id));

@@ -8,12 +8,12 @@ namespace th
 {
 
 // The header's menu: the maker's web pages. The pages are configuration of the build.
-class MenuComboBox : public qrv::MenuComboBox
+class HeaderMenu : public qrv::MenuComboBox
 {
 public:
     enum ItemId { website = 1, contact = 2 };
 
-    MenuComboBox();
+    HeaderMenu();
 
     static juce::URL getUrlFor (int itemId);
 
