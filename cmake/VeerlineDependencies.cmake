@@ -53,7 +53,7 @@ function(veerline_patch_juce pristine dest stamp)
         endif()
     endif()
 
-    if(NOT GIT_EXECUTABLE AND NOT VEERLINE_PATCH_PROGRAM)
+    if(NOT GIT_FOUND AND NOT VEERLINE_PATCH_PROGRAM)
         message(FATAL_ERROR "Applying the JUCE patches needs git or patch; neither was found")
     endif()
 
@@ -67,7 +67,7 @@ function(veerline_patch_juce pristine dest stamp)
 
     foreach(patch IN LISTS VEERLINE_JUCE_PATCHES)
         get_filename_component(patch_name "${patch}" NAME)
-        if(GIT_EXECUTABLE)
+        if(GIT_FOUND)
             # Outside any repository (the ceiling stops the search above the copy), `git apply` is a
             # strict patch program that behaves the same on every system.
             execute_process(
