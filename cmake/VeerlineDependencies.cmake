@@ -203,6 +203,9 @@ if(VEERLINE_BUILD_BENCHMARKS)
     set(BENCHMARK_ENABLE_INSTALL OFF CACHE INTERNAL "")
     set(BENCHMARK_INSTALL_DOCS OFF CACHE INTERNAL "")
     set(BENCHMARK_ENABLE_WERROR OFF CACHE INTERNAL "")
+    # Debian's copy of the sources takes its version from the caller instead of git; "0.0.0" makes it
+    # use the one in its project() (upstream's sources overwrite it with git's answer).
+    set(GIT_VERSION 0.0.0)
     veerline_find_or_fetch(GoogleBenchmark benchmark benchmark::benchmark
         GIT_REPOSITORY https://github.com/google/benchmark.git
         GIT_TAG ${VEERLINE_BENCHMARK_TAG}
