@@ -18,6 +18,7 @@ PACKAGES=(
 for group in "$@"; do
   case "$group" in
     clang) PACKAGES+=(clang libclang-rt-14-dev) ;;
+    format) PACKAGES+=(clang-format) ;;
     *) echo "unknown package group: $group" >&2; exit 2 ;;
   esac
 done

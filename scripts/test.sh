@@ -12,6 +12,12 @@ if [ "$fuzz_seconds" -gt 0 ]; then
   VEERLINE_FUZZ_SEED="${VEERLINE_FUZZ_SEED:-1}" bash scripts/fuzz.sh "$fuzz_seconds"
 fi
 
+# The offline FetchContent route that Windows and macOS builds take, from local copies of the sources
+# (VEERLINE_FALLBACK_BUILD=0 skips it; after the first run it rebuilds only what changed).
+if [ "${VEERLINE_FALLBACK_BUILD:-1}" != 0 ]; then
+  bash scripts/fallback-build.sh
+fi
+
 # Tests that open real windows need a display; give them a virtual one when there is none.
 with_display() {
   if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then

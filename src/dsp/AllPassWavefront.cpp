@@ -1,6 +1,8 @@
 #include "dsp/AllPassWavefront.h"
 #include "dsp/AllPassWavefrontKernel.h"
 
+#include <juce_core/juce_core.h>
+
 #include <cmath>
 #include <initializer_list>
 #include <iterator>
@@ -69,14 +71,14 @@ namespace
     };
 #endif
 
+    // JUCE asks the CPU (and on Linux and macOS the OS) the same way with every compiler.
     bool cpuHas ([[maybe_unused]] AllPassWavefront::Kernel kernel) noexcept
     {
-#if defined(VEERLINE_HAVE_AVX_KERNELS) && (defined(__GNUC__) || defined(__clang__))
-        __builtin_cpu_init();   // in case a static constructor gets here before the runtime's own
+#if defined(VEERLINE_HAVE_AVX_KERNELS)
         if (kernel == AllPassWavefront::Kernel::avx2)
-            return __builtin_cpu_supports ("avx2");
+            return juce::SystemStats::hasAVX2();
         if (kernel == AllPassWavefront::Kernel::avx512)
-            return __builtin_cpu_supports ("avx512f");
+            return juce::SystemStats::hasAVX512F();
 #endif
         return false;
     }

@@ -26,6 +26,7 @@ nlohmann::json parseSettings (const juce::String& text)
 namespace
 {
 
+// The one place that differs between systems: where each keeps a user's application settings.
 juce::String userConfigFolder()
 {
    #if JUCE_WINDOWS
@@ -51,11 +52,8 @@ SettingsStore::SettingsStore (juce::String makerNameToUse, juce::String productN
 
 juce::String SettingsStore::getFilePath() const
 {
-   #if JUCE_WINDOWS
-    return userConfigFolder() + makerName + "\\" + productName + "\\settings.txt";
-   #else
-    return userConfigFolder() + makerName + "/" + productName + "/settings.txt";
-   #endif
+    const auto separator = juce::File::getSeparatorString();
+    return userConfigFolder() + makerName + separator + productName + separator + "settings.txt";
 }
 
 juce::File SettingsStore::getFile() const

@@ -26,7 +26,13 @@ void* openSymbol (const std::string& path, const char* symbol, void*& handle, st
     }
     return reinterpret_cast<void*> (GetProcAddress (static_cast<HMODULE> (handle), symbol));
 #else
-    handle = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    auto binary = path;
+   #if defined(__APPLE__)
+    // On macOS the plug-in is a bundle; its code is the binary inside, named like the bundle.
+    const auto name = path.substr (path.find_last_of ('/') + 1);
+    binary += "/Contents/MacOS/" + name.substr (0, name.rfind ('.'));
+   #endif
+    handle = dlopen (binary.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr)
     {
         error = dlerror();

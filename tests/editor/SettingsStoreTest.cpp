@@ -41,9 +41,15 @@ struct SettingsStoreTest : ::testing::Test
 
 TEST_F (SettingsStoreTest, LivesInTheUsersConfigFolder)
 {
+   #if JUCE_WINDOWS || JUCE_MAC
+    const auto separator = juce::File::getSeparatorString();
+    EXPECT_TRUE (juce::File::isAbsolutePath (store.getFilePath()));
+    EXPECT_TRUE (store.getFilePath().endsWith (separator + store.makerName + separator + "qrv Veerline" + separator + "settings.txt"));
+   #else
     const auto config = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
     ASSERT_TRUE (config.isNotEmpty());
     EXPECT_EQ (store.getFilePath(), config + "/" + store.makerName + "/qrv Veerline/settings.txt");
+   #endif
 }
 
 TEST_F (SettingsStoreTest, FirstCreationWritesDefaultsButNoCountYet)
