@@ -51,8 +51,7 @@ void timeBlocks (benchmark::State& state, const std::function<void (juce::AudioB
     std::vector<double> micros;
     micros.reserve ((size_t) blocksPerRound * (size_t) state.max_iterations);
 
-    const auto runRound = [&] (bool timed)
-    {
+    const auto runRound = [&] (bool timed) {
         for (int b = 0; b < blocksPerRound; ++b)
         {
             for (int c = 0; c < 2; ++c)

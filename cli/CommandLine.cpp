@@ -139,7 +139,7 @@ juce::Result checkNotInput (const juce::File& in, const juce::File& out, bool fo
 juce::String describeInput (const juce::File& file, const AudioFileContents& contents)
 {
     return file.getFileName() + " (" + contents.formatName + ", " + juce::String (contents.samples.getNumChannels() == 1 ? "mono" : "stereo")
-           + ", " + juce::String (contents.sampleRate, 0) + " Hz, " + juce::String (contents.samples.getNumSamples() / contents.sampleRate, 2) + " s)";
+        + ", " + juce::String (contents.sampleRate, 0) + " Hz, " + juce::String (contents.samples.getNumSamples() / contents.sampleRate, 2) + " s)";
 }
 
 double secondsSince (double start) { return juce::Time::getMillisecondCounterHiRes() * 0.001 - start; }
@@ -164,8 +164,7 @@ int fail (Output& o, const juce::String& message)
 
 ProgressCallback progressTo (ProgressBar& bar, juce::int64 offset = 0, juce::int64 total = 0)
 {
-    return [&bar, offset, total] (juce::int64 done, juce::int64 length)
-    {
+    return [&bar, offset, total] (juce::int64 done, juce::int64 length) {
         bar.update (offset + done, total > 0 ? total : length);
         return ! CommandLine::stopRequested.load();
     };
@@ -228,7 +227,8 @@ int runRender (const juce::StringArray& args, Output& o)
             { "renderSeconds", renderSeconds },
             { "realTimeFactor", renderSeconds > 0.0 ? seconds / renderSeconds : 0.0 },
             { "inputLevels", LevelReport::toJson (inputLevels) },
-            { "outputLevels", LevelReport::toJson (outputLevels) } };
+            { "outputLevels", LevelReport::toJson (outputLevels) }
+        };
         o.out << report.dump (2) << "\n";
     }
     else if (! o.quiet)
@@ -310,12 +310,10 @@ int runSuggest (const juce::StringArray& args, Output& o)
         return fail (o, "stopped");
 
     const auto& best = result.ranked.front();
-    const auto settingText = [] (const HeadroomSearch::Setting& s)
-    {
+    const auto settingText = [] (const HeadroomSearch::Setting& s) {
         return "--stage " + juce::String (s.stage) + " --freq " + my::formatValueText (s.freq) + " --slope " + my::formatValueText (s.slope);
     };
-    const auto settingWords = [] (const HeadroomSearch::Setting& s)
-    {
+    const auto settingWords = [] (const HeadroomSearch::Setting& s) {
         return "stage " + juce::String (s.stage) + ", freq " + my::formatValueText (s.freq) + " Hz, slope " + my::formatValueText (s.slope);
     };
 
@@ -335,11 +333,8 @@ int runSuggest (const juce::StringArray& args, Output& o)
 
     if (o.json)
     {
-        const auto outcome = [&] (const HeadroomSearch::Outcome& x)
-        {
-            return nlohmann::json { { "stage", x.setting.stage }, { "freq", x.setting.freq }, { "slope", x.setting.slope },
-                                    { "truePeakDbtp", x.truePeakDb }, { "rmsDbfs", x.rmsDb }, { "gainDb", result.gainDb (x) },
-                                    { "options", settingText (x.setting).toStdString() } };
+        const auto outcome = [&] (const HeadroomSearch::Outcome& x) {
+            return nlohmann::json { { "stage", x.setting.stage }, { "freq", x.setting.freq }, { "slope", x.setting.slope }, { "truePeakDbtp", x.truePeakDb }, { "rmsDbfs", x.rmsDb }, { "gainDb", result.gainDb (x) }, { "options", settingText (x.setting).toStdString() } };
         };
         auto runnersUp = nlohmann::json::array();
         for (size_t i = 1; i < result.ranked.size(); ++i)
@@ -459,9 +454,9 @@ int CommandLine::run (const juce::StringArray& arguments, std::ostream& out, std
     const auto command = arguments[0];
     try
     {
-        if (command == "render")  return runRender (arguments, o);
+        if (command == "render") return runRender (arguments, o);
         if (command == "suggest") return runSuggest (arguments, o);
-        if (command == "plot")    return runPlot (arguments, o);
+        if (command == "plot") return runPlot (arguments, o);
         if (command == "help" || command == "--help" || command == "-h")
         {
             out << usage();

@@ -40,11 +40,10 @@ juce::Result FileRenderer::configure (const ParameterTexts& texts)
     }
 
     const auto& specs = processor_->getParameterSpecs();
-    const std::array<std::tuple<const juce::String*, const my::FloatParameterSpec*, const char*>, 4> typed { {
-        { &texts.stage, &specs.stage, "--stage" },
-        { &texts.freq, &specs.freq, "--freq" },
-        { &texts.slope, &specs.slope, "--slope" },
-        { &texts.output, &specs.output, "--output" } } };
+    const std::array<std::tuple<const juce::String*, const my::FloatParameterSpec*, const char*>, 4> typed { { { &texts.stage, &specs.stage, "--stage" },
+                                                                                                               { &texts.freq, &specs.freq, "--freq" },
+                                                                                                               { &texts.slope, &specs.slope, "--slope" },
+                                                                                                               { &texts.output, &specs.output, "--output" } } };
 
     for (const auto& [text, spec, option] : typed)
         if (text->isNotEmpty())
@@ -59,8 +58,7 @@ juce::Result FileRenderer::configure (const ParameterTexts& texts)
 
 void FileRenderer::setValues (float stage, float freq, float slope, float outputDb, bool active)
 {
-    const auto set = [this] (const juce::String& id, float value)
-    {
+    const auto set = [this] (const juce::String& id, float value) {
         auto& p = parameter (id);
         p.setValueNotifyingHost (p.convertTo0to1 (value));
     };

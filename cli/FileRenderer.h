@@ -16,7 +16,7 @@ struct ParameterTexts
 {
     juce::String stage, freq, slope, output;
     bool bypass = false;
-    juce::File state;   // a state saved by the plug-in, applied before the typed values
+    juce::File state; // a state saved by the plug-in, applied before the typed values
 };
 
 // Runs audio through the plug-in's own processor: what it renders is what the plug-in plays, except

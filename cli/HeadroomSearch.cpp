@@ -25,7 +25,7 @@ using Setting = HeadroomSearch::Setting;
 struct Pair
 {
     float freq = 1000.0f, slope = 0.0f;
-    bool operator< (const Pair& other) const { return std::tie (freq, slope) < std::tie (other.freq, other.slope); }
+    bool operator<(const Pair& other) const { return std::tie (freq, slope) < std::tie (other.freq, other.slope); }
 };
 
 // Crest factor (peak over RMS) after every stage count for one frequency and slope. Peak alone
@@ -95,8 +95,7 @@ std::vector<Swept> sweep (const juce::AudioBuffer<float>& audio, double sampleRa
     std::vector<Swept> result (pairs.size());
     std::atomic<int> nextBatch { 0 };
 
-    const auto work = [&]
-    {
+    const auto work = [&] {
         for (int b = nextBatch++; b < numBatches && ! progress.stop; b = nextBatch++)
         {
             std::array<StageSweep::Lane, L> lanes {};
@@ -252,8 +251,8 @@ HeadroomSearch::Result HeadroomSearch::run (const juce::AudioBuffer<float>& audi
     progress.fileLength = n;
     // Refinement and final renders counted at their largest; the bar ends at 100 % either way.
     progress.total = (batches (coarse.size()) + batches (numRefined * 25)) * excerptLength * channels
-                   + batches (numFinalists) * (juce::int64) n * channels
-                   + (juce::int64) numMeasured * n * channels * 2;
+        + batches (numFinalists) * (juce::int64) n * channels
+        + (juce::int64) numMeasured * n * channels * 2;
 
     auto swept = sweep (audio, sampleRate, excerpts, coarse, maxStage, threads, progress);
 
@@ -283,7 +282,11 @@ HeadroomSearch::Result HeadroomSearch::run (const juce::AudioBuffer<float>& audi
 
     result.settingsTried = (int) ((swept.size() + full.size()) * (size_t) (maxStage + 1));
 
-    struct Scored { Setting setting; double crest; };
+    struct Scored
+    {
+        Setting setting;
+        double crest;
+    };
     std::vector<Scored> scored;
     for (const auto& s : full)
         for (int k = 1; k <= maxStage; ++k)
@@ -294,7 +297,7 @@ HeadroomSearch::Result HeadroomSearch::run (const juce::AudioBuffer<float>& audi
     // as the plug-in renders them and ranked by true peak over RMS.
     result.inputTruePeakDb = toDb (truePeakOf (audio));
     result.inputRmsDb = toDb ((float) rmsOf (audio));
-    result.ranked.push_back ({ { 0, 1000.0f, 0.0f }, result.inputTruePeakDb, result.inputRmsDb });   // stage 0 passes the input unchanged
+    result.ranked.push_back ({ { 0, 1000.0f, 0.0f }, result.inputTruePeakDb, result.inputRmsDb }); // stage 0 passes the input unchanged
 
     std::map<Pair, int> perPair;
     size_t measured = 0;

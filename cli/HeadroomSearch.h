@@ -45,8 +45,8 @@ public:
     {
         double inputTruePeakDb = 0.0;
         double inputRmsDb = 0.0;
-        std::vector<Outcome> ranked;   // best first, each measured on the processor's own render
-        int settingsTried = 0;         // stage counts times frequency and slope pairs
+        std::vector<Outcome> ranked; // best first, each measured on the processor's own render
+        int settingsTried = 0;       // stage counts times frequency and slope pairs
         bool stopped = false;
 
         // Headroom gained at equal RMS: how much lower the true peak sits above the RMS.

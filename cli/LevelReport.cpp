@@ -89,13 +89,12 @@ juce::String LevelReport::formatTable (const std::vector<ChannelLevels>& input, 
         const auto& in = input[c];
         const auto& out = output[c];
         const auto sides = [] (const ChannelLevels& l) { return formatDb (toDb (l.positivePeak)) + " / " + formatDb (toDb (l.negativePeak)); };
-        const std::array<std::tuple<const char*, juce::String, juce::String>, 6> rows { {
-            { "sample peak (dBFS)", formatDb (in.samplePeakDb()), formatDb (out.samplePeakDb()) },
-            { "true peak (dBTP)", formatDb (in.truePeakDb()), formatDb (out.truePeakDb()) },
-            { "RMS (dBFS)", formatDb (in.rmsDb()), formatDb (out.rmsDb()) },
-            { "crest factor (dB)", formatDb (in.crestDb()), formatDb (out.crestDb()) },
-            { "peaks + / - (dBFS)", sides (in), sides (out) },
-            { "asymmetry + / - (dB)", formatDb (in.asymmetryDb()), formatDb (out.asymmetryDb()) } } };
+        const std::array<std::tuple<const char*, juce::String, juce::String>, 6> rows { { { "sample peak (dBFS)", formatDb (in.samplePeakDb()), formatDb (out.samplePeakDb()) },
+                                                                                          { "true peak (dBTP)", formatDb (in.truePeakDb()), formatDb (out.truePeakDb()) },
+                                                                                          { "RMS (dBFS)", formatDb (in.rmsDb()), formatDb (out.rmsDb()) },
+                                                                                          { "crest factor (dB)", formatDb (in.crestDb()), formatDb (out.crestDb()) },
+                                                                                          { "peaks + / - (dBFS)", sides (in), sides (out) },
+                                                                                          { "asymmetry + / - (dB)", formatDb (in.asymmetryDb()), formatDb (out.asymmetryDb()) } } };
 
         const auto name = input.size() == 1 ? juce::String ("mono") : (c == 0 ? juce::String ("left") : juce::String ("right"));
         for (size_t r = 0; r < rows.size(); ++r)

@@ -14,15 +14,15 @@ struct ChannelLevels
 {
     float samplePeak = 0.0f;
     float truePeak = 0.0f;
-    float positivePeak = 0.0f;   // largest sample value
-    float negativePeak = 0.0f;   // largest magnitude below zero
+    float positivePeak = 0.0f; // largest sample value
+    float negativePeak = 0.0f; // largest magnitude below zero
     double rms = 0.0;
 
     double samplePeakDb() const;
     double truePeakDb() const;
     double rmsDb() const;
-    double crestDb() const;       // sample peak over RMS
-    double asymmetryDb() const;   // positive over negative peak: > 0 when the top side peaks higher
+    double crestDb() const;     // sample peak over RMS
+    double asymmetryDb() const; // positive over negative peak: > 0 when the top side peaks higher
 };
 
 // Per-channel levels of a buffer, and their rendering as text and JSON.

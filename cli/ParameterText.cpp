@@ -11,17 +11,25 @@ namespace
 // parameter's own unit may follow, so that "--freq 1.2x" is not quietly read as 1.2.
 bool isWellFormed (const juce::String& text, const juce::String& unit)
 {
-    const auto trimmed = text.trim();   // keeps the characters alive while p walks them
+    const auto trimmed = text.trim(); // keeps the characters alive while p walks them
     auto p = trimmed.getCharPointer();
     if (*p == '+' || *p == '-')
         ++p;
 
     bool digits = false;
-    while (juce::CharacterFunctions::isDigit (*p)) { ++p; digits = true; }
+    while (juce::CharacterFunctions::isDigit (*p))
+    {
+        ++p;
+        digits = true;
+    }
     if (*p == '.')
     {
         ++p;
-        while (juce::CharacterFunctions::isDigit (*p)) { ++p; digits = true; }
+        while (juce::CharacterFunctions::isDigit (*p))
+        {
+            ++p;
+            digits = true;
+        }
     }
     if (! digits)
         return false;

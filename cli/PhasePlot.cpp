@@ -48,7 +48,7 @@ double PhasePlot::groupDelay (const juce::dsp::IIR::Coefficients<float>& record,
     // −dφ/dω from the ratio of two nearby responses, which needs no unwrapping.
     const auto delta = frequency * 1.0e-4;
     const auto ratio = chainResponse (record, stage, frequency + delta, sampleRate)
-                     / chainResponse (record, stage, frequency - delta, sampleRate);
+        / chainResponse (record, stage, frequency - delta, sampleRate);
     return -std::arg (ratio) / (2.0 * juce::MathConstants<double>::pi * 2.0 * delta);
 }
 
@@ -70,8 +70,7 @@ juce::Image PhasePlot::draw (FileRenderer& renderer, double sampleRate, int widt
     const auto titleFont = fontArial().withHeight (18.0f);
     const juce::Rectangle<int> area (70, 46, width - 140, height - 46 - 50);
 
-    const auto xFor = [&] (double f)
-    {
+    const auto xFor = [&] (double f) {
         return (float) area.getX() + (float) area.getWidth() * (float) (std::log (f / minHz) / std::log (maxHz / minHz));
     };
 
@@ -146,7 +145,8 @@ juce::Image PhasePlot::draw (FileRenderer& renderer, double sampleRate, int widt
     g.setFont (font);
     for (int i = 0; i <= 4; ++i)
         g.drawText ((delayTop < 4.0 ? juce::String (delayTop * i / 4.0, 2) : delayTop < 400.0 ? juce::String (delayTop * i / 4.0, 1)
-                                                                      : juce::String (juce::roundToInt (delayTop * i / 4.0))) + " ms",
+                                                                                              : juce::String (juce::roundToInt (delayTop * i / 4.0)))
+                        + " ms",
                     area.getRight() + 6, area.getBottom() - (int) std::lround ((area.getHeight() - 1) * i / 4.0) - 8, 64, 16,
                     juce::Justification::centredLeft);
 

@@ -13,11 +13,11 @@ namespace cli
 
 bool ProgressBar::stderrIsTerminal()
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     return _isatty (2) != 0;
-   #else
+#else
     return isatty (2) != 0;
-   #endif
+#endif
 }
 
 ProgressBar::ProgressBar (std::ostream& out, juce::String label, double secondsOfAudio, bool enabled)

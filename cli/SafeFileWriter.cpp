@@ -20,7 +20,10 @@ std::unique_ptr<juce::OutputStream> openFile (const juce::File& file)
 struct TemporaryFile
 {
     explicit TemporaryFile (juce::File f) : file (std::move (f)) {}
-    ~TemporaryFile() { if (! kept) file.deleteFile(); }
+    ~TemporaryFile()
+    {
+        if (! kept) file.deleteFile();
+    }
     juce::File file;
     bool kept = false;
 };
@@ -94,7 +97,7 @@ juce::Result SafeFileWriter::writeWav (const juce::File& target, const juce::Aud
         if (writer == nullptr)
             return juce::Result::fail ("cannot write a WAV file of " + juce::String (numChannels) + " channels at "
                                        + juce::String (sampleRate) + " Hz and " + juce::String (bitsPerSample) + " bits");
-        stream.release();   // the writer owns it now
+        stream.release(); // the writer owns it now
 
         constexpr int chunk = 65536;
         juce::Random random (0x5eed);

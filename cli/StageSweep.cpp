@@ -25,9 +25,9 @@ struct SweepState
     Vec b0[columns], b1[columns];
     Vec s1[StageSweep::maxStages][columns];
     Vec s2[StageSweep::maxStages][columns];
-    Vec top[numCounts][columns];      // highest value after each stage count
-    Vec bottom[numCounts][columns];   // lowest
-    Vec squares[numCounts][columns];  // sum of squares of the current chunk
+    Vec top[numCounts][columns];     // highest value after each stage count
+    Vec bottom[numCounts][columns];  // lowest
+    Vec squares[numCounts][columns]; // sum of squares of the current chunk
     double sums[numCounts][columns][vecSize] {};
 };
 
@@ -157,7 +157,7 @@ StageSweep::Levels runChannels (const juce::AudioBuffer<float>& audio, const std
 } // namespace
 
 StageSweep::Levels StageSweep::run (const juce::AudioBuffer<float>& audio, const std::vector<Range>& ranges,
-                                   const std::array<Lane, lanes>& coefficients, int numStages)
+                                    const std::array<Lane, lanes>& coefficients, int numStages)
 {
     const juce::ScopedNoDenormals noDenormals;
     numStages = juce::jlimit (0, maxStages, numStages);

@@ -19,7 +19,7 @@ public:
 
     struct Lane
     {
-        float b0 = 1.0f, b1 = 0.0f;   // the all-pass record's b0 and b1 (b2 = 1, a1 = b1, a2 = b0)
+        float b0 = 1.0f, b1 = 0.0f; // the all-pass record's b0 and b1 (b2 = 1, a1 = b1, a2 = b0)
     };
 
     // Stretches of the input run from cleared state: [begin, end), with peaks counted from `counted`
@@ -32,7 +32,7 @@ public:
     // Per stage count and lane, over the channels and counted samples.
     struct Levels
     {
-        std::array<std::array<float, lanes>, maxStages + 1> peak {};   // largest magnitude
+        std::array<std::array<float, lanes>, maxStages + 1> peak {}; // largest magnitude
         std::array<std::array<double, lanes>, maxStages + 1> rms {};
     };
 

@@ -17,9 +17,9 @@ TruePeakMeter::TruePeakMeter()
         std::array<double, tapsPerPhase> h {};
         for (int k = 0; k < tapsPerPhase; ++k)
         {
-            const auto t = (double) (k - (half - 1)) - (double) p / factor;   // sample offset from the point
+            const auto t = (double) (k - (half - 1)) - (double) p / factor; // sample offset from the point
             const auto sinc = std::sin (pi * t) / (pi * t);
-            const auto u = (t + half) / (2.0 * half);                          // 0 … 1 across the window
+            const auto u = (t + half) / (2.0 * half); // 0 … 1 across the window
             const auto window = 0.42 - 0.5 * std::cos (2.0 * pi * u) + 0.08 * std::cos (4.0 * pi * u);
             h[(size_t) k] = sinc * window;
             sum += h[(size_t) k];

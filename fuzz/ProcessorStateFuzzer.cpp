@@ -28,8 +28,7 @@ juce::MidiBuffer midi;
 void writeSeeds (const juce::File& folder)
 {
     ThisPluginAudioProcessor p;
-    const auto save = [&p, &folder] (const juce::String& name)
-    {
+    const auto save = [&p, &folder] (const juce::String& name) {
         juce::MemoryBlock state;
         p.getStateInformation (state);
         fuzz::writeSeed (folder, name, state);
@@ -37,8 +36,7 @@ void writeSeeds (const juce::File& folder)
 
     save ("default");
     using namespace th::ParameterIds;
-    const std::pair<const char*, float> settings[] = { { active, 0.0f }, { stage, 0.37f }, { freq, 0.81f },
-                                                       { slope, 0.5f }, { output, 0.2f } };
+    const std::pair<const char*, float> settings[] = { { active, 0.0f }, { stage, 0.37f }, { freq, 0.81f }, { slope, 0.5f }, { output, 0.2f } };
     for (const auto& [id, value] : settings)
         p.getValueTreeState().getParameter (id)->setValueNotifyingHost (value);
     save ("changed");

@@ -32,7 +32,7 @@ void writeSeeds (const juce::File& folder)
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    static const juce::ScopedJuceInitialiser_GUI juce;   // Logger, Time
+    static const juce::ScopedJuceInitialiser_GUI juce; // Logger, Time
     configFolder = juce::File::createTempFile ("veerline-settings-fuzz");
     configFolder.createDirectory();
     setenv ("XDG_CONFIG_HOME", configFolder.getFullPathName().toRawUTF8(), 1);

@@ -49,8 +49,7 @@ juce::MemoryBlock componentStateOf (const juce::MemoryBlock& blob)
 void writeSeeds (const juce::File& folder)
 {
     auto& plugin = session().plugin;
-    const auto save = [&folder, &plugin] (const juce::String& name)
-    {
+    const auto save = [&folder, &plugin] (const juce::String& name) {
         juce::MemoryBlock blob;
         plugin->getStateInformation (blob);
         fuzz::writeSeed (folder, name, VEERLINE_FUZZ_RAW_COMPONENT_STATE ? componentStateOf (blob) : blob);

@@ -32,7 +32,7 @@ void LevelMeterProcessor::process (const juce::AudioBuffer<float>& buffer) noexc
         return;
 
     const auto* samples = channelIndex >= 0 && channelIndex < buffer.getNumChannels() ? buffer.getReadPointer (channelIndex)
-                                                                                       : nullptr;
+                                                                                      : nullptr;
 
     // A sample quieter than both peak levels can never reach during this block leaves them as
     // silence would, so it needs no logarithm.

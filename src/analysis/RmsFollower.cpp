@@ -52,7 +52,7 @@ void RmsFollower::processSamples (const float* samples, int32_t numSamples) noex
             const auto meanSquare = std::accumulate (meanRing, meanRing + meanLength, 0.0f) / static_cast<float> (meanLength);
             const auto r = std::sqrt (meanSquare);
             currentDb = (r > 0.0f && std::isfinite (r)) ? std::max (20.0f * std::log10 (r), MeterScale::silenceDb)
-                                                         : MeterScale::silenceDb;
+                                                        : MeterScale::silenceDb;
 
             if (++meanIndex >= meanLength)
                 meanIndex = 0;

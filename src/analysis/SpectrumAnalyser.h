@@ -60,9 +60,9 @@ private:
     // changing the order never allocates.
     juce::dsp::FFT halfFft11 { 10 }, halfFft12 { 11 }, halfFft13 { 12 }, halfFft14 { 13 };
     juce::dsp::WindowingFunction<float> window11 { 1 << 11, juce::dsp::WindowingFunction<float>::hann, true },
-                                        window12 { 1 << 12, juce::dsp::WindowingFunction<float>::hann, true },
-                                        window13 { 1 << 13, juce::dsp::WindowingFunction<float>::hann, true },
-                                        window14 { 1 << 14, juce::dsp::WindowingFunction<float>::hann, true };
+        window12 { 1 << 12, juce::dsp::WindowingFunction<float>::hann, true },
+        window13 { 1 << 13, juce::dsp::WindowingFunction<float>::hann, true },
+        window14 { 1 << 14, juce::dsp::WindowingFunction<float>::hann, true };
     const juce::dsp::FFT* halfFft = &halfFft14;
     const juce::dsp::WindowingFunction<float>* window = &window14;
 

@@ -86,4 +86,3 @@ bool WaveformCapture::copySnapshot (juce::AudioBuffer<float>& destination) const
 }
 
 } // namespace my
-

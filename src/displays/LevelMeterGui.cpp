@@ -41,8 +41,7 @@ void LevelMeterGui::paint (juce::Graphics& g)
     const auto h = (float) getHeight();
     const auto range = maxDb - minDb;
 
-    const auto fillRect = [&g] (float x, float y, float width, float height)
-    {
+    const auto fillRect = [&g] (float x, float y, float width, float height) {
         juce::Path path;
         path.addRectangle (x, y, width, height);
         g.fillPath (path);
@@ -54,8 +53,7 @@ void LevelMeterGui::paint (juce::Graphics& g)
     if (showBars && range > 0.0f)
     {
         const bool over = peakHoldDb > 0.0f;
-        const auto bar = [&] (float levelDb, juce::Colour colour)
-        {
+        const auto bar = [&] (float levelDb, juce::Colour colour) {
             const auto n = (juce::jlimit (minDb, maxDb, levelDb) - minDb) / range;
             g.setColour (colour);
             fillRect (0.0f, (1.0f - n) * h, w, n * h);

@@ -51,7 +51,8 @@ void LevelMeterPeakLabel::timerCallback()
 
     const bool inRange = showValue && v > minDb;
     label.setText (inRange ? formatValueText (v) : juce::String ("-Inf"), juce::dontSendNotification);
-    label.setColour (juce::Label::textColourId, colours.get (! showValue ? 2 : v > 0.0f ? 1 : 0));
+    label.setColour (juce::Label::textColourId, colours.get (! showValue ? 2 : v > 0.0f ? 1
+                                                                                        : 0));
 }
 
 } // namespace my

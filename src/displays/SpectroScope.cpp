@@ -206,7 +206,8 @@ void SpectroScope::rebuildGrid()
     for (int32_t line = 0; line < numLines; ++line)
     {
         const auto kind = lineKinds[(size_t) line];
-        auto* path = kind == 1 ? &minorGridPath : kind == 2 ? &majorGridPath : nullptr;
+        auto* path = kind == 1 ? &minorGridPath : kind == 2 ? &majorGridPath
+                                                            : nullptr;
         if (path == nullptr)
             continue;
 

@@ -30,7 +30,7 @@ void AllPassChain::prepare (double sampleRate) noexcept
 
     const auto rampLength = (int) std::floor (sampleRate * 0.01);
     for (auto* smoothed : { &stageSmoothed_, &freqSmoothed_, &qSmoothed_, &gainSmoothed_ })
-        smoothed->reset (rampLength);   // also ends a running ramp at its target
+        smoothed->reset (rampLength); // also ends a running ramp at its target
 
     recordBehindTarget_ = true;
 }

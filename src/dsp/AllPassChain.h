@@ -13,9 +13,9 @@ namespace th
 // What the chain is set to, each value in its parameter's own unit.
 struct ChainSettings
 {
-    float stage = 32.0f;      // stages heard, 0 to 64; a fraction fades towards the next count
-    float freq = 1000.0f;     // Hz
-    float slope = 0.0f;       // 0 to 1
+    float stage = 32.0f;  // stages heard, 0 to 64; a fraction fades towards the next count
+    float freq = 1000.0f; // Hz
+    float slope = 0.0f;   // 0 to 1
     float outputDb = 0.0f;
 };
 

@@ -20,82 +20,93 @@ namespace th
 
 namespace
 {
-    // Four lanes for machines without a dedicated kernel: the compiler's generic vectors where it
-    // has them (they become NEON or SSE), plain C++ otherwise.
+// Four lanes for machines without a dedicated kernel: the compiler's generic vectors where it
+// has them (they become NEON or SSE), plain C++ otherwise.
 #if defined(__GNUC__) || defined(__clang__)
-    struct PortableLanes
-    {
-        typedef float V __attribute__ ((vector_size (16)));
-        static constexpr int width = 4;
+struct PortableLanes
+{
+    typedef float V __attribute__ ((vector_size (16)));
+    static constexpr int width = 4;
 
-        static VEERLINE_WAVEFRONT_INLINE V load (const float* p) noexcept { V a; __builtin_memcpy (&a, p, sizeof (a)); return a; }
-        static VEERLINE_WAVEFRONT_INLINE void store (float* p, V a) noexcept { __builtin_memcpy (p, &a, sizeof (a)); }
-        static VEERLINE_WAVEFRONT_INLINE V add (V a, V b) noexcept { return a + b; }
-        static VEERLINE_WAVEFRONT_INLINE V sub (V a, V b) noexcept { return a - b; }
-        static VEERLINE_WAVEFRONT_INLINE V mul (V a, V b) noexcept { return a * b; }
-        static VEERLINE_WAVEFRONT_INLINE V shiftIn (V a, float x) noexcept { return V { x, a[0], a[1], a[2] }; }
-        static VEERLINE_WAVEFRONT_INLINE V set1 (float x) noexcept { return V { x, x, x, x }; }
-    };
+    static VEERLINE_WAVEFRONT_INLINE V load (const float* p) noexcept
+    {
+        V a;
+        __builtin_memcpy (&a, p, sizeof (a));
+        return a;
+    }
+    static VEERLINE_WAVEFRONT_INLINE void store (float* p, V a) noexcept { __builtin_memcpy (p, &a, sizeof (a)); }
+    static VEERLINE_WAVEFRONT_INLINE V add (V a, V b) noexcept { return a + b; }
+    static VEERLINE_WAVEFRONT_INLINE V sub (V a, V b) noexcept { return a - b; }
+    static VEERLINE_WAVEFRONT_INLINE V mul (V a, V b) noexcept { return a * b; }
+    static VEERLINE_WAVEFRONT_INLINE V shiftIn (V a, float x) noexcept { return V { x, a[0], a[1], a[2] }; }
+    static VEERLINE_WAVEFRONT_INLINE V set1 (float x) noexcept { return V { x, x, x, x }; }
+};
 #else
-    struct PortableLanes
+struct PortableLanes
+{
+    struct V
     {
-        struct V { float v[4]; };
-        static constexpr int width = 4;
-
-        static VEERLINE_WAVEFRONT_INLINE V load (const float* p) noexcept { return { { p[0], p[1], p[2], p[3] } }; }
-        static VEERLINE_WAVEFRONT_INLINE void store (float* p, V a) noexcept { for (int i = 0; i < 4; ++i) p[i] = a.v[i]; }
-        static VEERLINE_WAVEFRONT_INLINE V add (V a, V b) noexcept { return { { a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3] } }; }
-        static VEERLINE_WAVEFRONT_INLINE V sub (V a, V b) noexcept { return { { a.v[0] - b.v[0], a.v[1] - b.v[1], a.v[2] - b.v[2], a.v[3] - b.v[3] } }; }
-        static VEERLINE_WAVEFRONT_INLINE V mul (V a, V b) noexcept { return { { a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3] } }; }
-        static VEERLINE_WAVEFRONT_INLINE V shiftIn (V a, float x) noexcept { return { { x, a.v[0], a.v[1], a.v[2] } }; }
-        static VEERLINE_WAVEFRONT_INLINE V set1 (float x) noexcept { return { { x, x, x, x } }; }
+        float v[4];
     };
+    static constexpr int width = 4;
+
+    static VEERLINE_WAVEFRONT_INLINE V load (const float* p) noexcept { return { { p[0], p[1], p[2], p[3] } }; }
+    static VEERLINE_WAVEFRONT_INLINE void store (float* p, V a) noexcept
+    {
+        for (int i = 0; i < 4; ++i) p[i] = a.v[i];
+    }
+    static VEERLINE_WAVEFRONT_INLINE V add (V a, V b) noexcept { return { { a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3] } }; }
+    static VEERLINE_WAVEFRONT_INLINE V sub (V a, V b) noexcept { return { { a.v[0] - b.v[0], a.v[1] - b.v[1], a.v[2] - b.v[2], a.v[3] - b.v[3] } }; }
+    static VEERLINE_WAVEFRONT_INLINE V mul (V a, V b) noexcept { return { { a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3] } }; }
+    static VEERLINE_WAVEFRONT_INLINE V shiftIn (V a, float x) noexcept { return { { x, a.v[0], a.v[1], a.v[2] } }; }
+    static VEERLINE_WAVEFRONT_INLINE V set1 (float x) noexcept { return { { x, x, x, x } }; }
+};
 #endif
 
 #if VEERLINE_HAS_SSE2
-    struct Sse2Lanes
-    {
-        using V = __m128;
-        static constexpr int width = 4;
+struct Sse2Lanes
+{
+    using V = __m128;
+    static constexpr int width = 4;
 
-        static VEERLINE_WAVEFRONT_INLINE V load (const float* p) noexcept { return _mm_load_ps (p); }
-        static VEERLINE_WAVEFRONT_INLINE void store (float* p, V a) noexcept { _mm_store_ps (p, a); }
-        static VEERLINE_WAVEFRONT_INLINE V add (V a, V b) noexcept { return _mm_add_ps (a, b); }
-        static VEERLINE_WAVEFRONT_INLINE V sub (V a, V b) noexcept { return _mm_sub_ps (a, b); }
-        static VEERLINE_WAVEFRONT_INLINE V mul (V a, V b) noexcept { return _mm_mul_ps (a, b); }
-        static VEERLINE_WAVEFRONT_INLINE V set1 (float x) noexcept { return _mm_set1_ps (x); }
-        static VEERLINE_WAVEFRONT_INLINE V shiftIn (V a, float x) noexcept
-        {
-            return _mm_move_ss (_mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (a), 4)), _mm_set_ss (x));
-        }
-    };
-#endif
-
-    // JUCE asks the CPU (and on Linux and macOS the OS) the same way with every compiler.
-    bool cpuHas ([[maybe_unused]] AllPassWavefront::Kernel kernel) noexcept
+    static VEERLINE_WAVEFRONT_INLINE V load (const float* p) noexcept { return _mm_load_ps (p); }
+    static VEERLINE_WAVEFRONT_INLINE void store (float* p, V a) noexcept { _mm_store_ps (p, a); }
+    static VEERLINE_WAVEFRONT_INLINE V add (V a, V b) noexcept { return _mm_add_ps (a, b); }
+    static VEERLINE_WAVEFRONT_INLINE V sub (V a, V b) noexcept { return _mm_sub_ps (a, b); }
+    static VEERLINE_WAVEFRONT_INLINE V mul (V a, V b) noexcept { return _mm_mul_ps (a, b); }
+    static VEERLINE_WAVEFRONT_INLINE V set1 (float x) noexcept { return _mm_set1_ps (x); }
+    static VEERLINE_WAVEFRONT_INLINE V shiftIn (V a, float x) noexcept
     {
-#if defined(VEERLINE_HAVE_AVX_KERNELS)
-        if (kernel == AllPassWavefront::Kernel::avx2)
-            return juce::SystemStats::hasAVX2();
-        if (kernel == AllPassWavefront::Kernel::avx512)
-            return juce::SystemStats::hasAVX512F();
-#endif
-        return false;
+        return _mm_move_ss (_mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (a), 4)), _mm_set_ss (x));
     }
+};
+#endif
+
+// JUCE asks the CPU (and on Linux and macOS the OS) the same way with every compiler.
+bool cpuHas ([[maybe_unused]] AllPassWavefront::Kernel kernel) noexcept
+{
+#if defined(VEERLINE_HAVE_AVX_KERNELS)
+    if (kernel == AllPassWavefront::Kernel::avx2)
+        return juce::SystemStats::hasAVX2();
+    if (kernel == AllPassWavefront::Kernel::avx512)
+        return juce::SystemStats::hasAVX512F();
+#endif
+    return false;
+}
 } // namespace
 
 namespace wavefront
 {
-    void runPortable (WavefrontState& state, float* left, float* right, int begin, int end, const ChainControl* control, bool finish) noexcept
-    {
-        Engine<PortableLanes>::run (state, left, right, begin, end, control, finish);
-    }
+void runPortable (WavefrontState& state, float* left, float* right, int begin, int end, const ChainControl* control, bool finish) noexcept
+{
+    Engine<PortableLanes>::run (state, left, right, begin, end, control, finish);
+}
 
 #if VEERLINE_HAS_SSE2
-    void runSse2 (WavefrontState& state, float* left, float* right, int begin, int end, const ChainControl* control, bool finish) noexcept
-    {
-        Engine<Sse2Lanes>::run (state, left, right, begin, end, control, finish);
-    }
+void runSse2 (WavefrontState& state, float* left, float* right, int begin, int end, const ChainControl* control, bool finish) noexcept
+{
+    Engine<Sse2Lanes>::run (state, left, right, begin, end, control, finish);
+}
 #endif
 } // namespace wavefront
 
@@ -109,9 +120,9 @@ bool AllPassWavefront::isSupported (Kernel kernel) noexcept
     switch (kernel)
     {
         case Kernel::portable: return true;
-        case Kernel::sse2:     return VEERLINE_HAS_SSE2 != 0;
+        case Kernel::sse2: return VEERLINE_HAS_SSE2 != 0;
         case Kernel::avx2:
-        case Kernel::avx512:   return cpuHas (kernel);
+        case Kernel::avx512: return cpuHas (kernel);
     }
     return false;
 }
@@ -129,9 +140,9 @@ const char* AllPassWavefront::getName (Kernel kernel) noexcept
     switch (kernel)
     {
         case Kernel::portable: return "portable";
-        case Kernel::sse2:     return "SSE2";
-        case Kernel::avx2:     return "AVX2";
-        case Kernel::avx512:   return "AVX-512";
+        case Kernel::sse2: return "SSE2";
+        case Kernel::avx2: return "AVX2";
+        case Kernel::avx512: return "AVX-512";
     }
     return "";
 }

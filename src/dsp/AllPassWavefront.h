@@ -12,11 +12,11 @@ namespace th
 // What the chain needs per sample, worked out by the control logic before the sample runs.
 struct ChainControl
 {
-    float b0 = 1.0f, b1 = 0.0f;   // shared coefficients (b2 = 1, a1 = b1, a2 = b0)
-    int lower = 0, upper = 0;     // stage counts faded between, 0 (the input) to 64
-    float fraction = 0.0f;        // weight of the upper stage count
+    float b0 = 1.0f, b1 = 0.0f; // shared coefficients (b2 = 1, a1 = b1, a2 = b0)
+    int lower = 0, upper = 0;   // stage counts faded between, 0 (the input) to 64
+    float fraction = 0.0f;      // weight of the upper stage count
     float gain = 0.0f;
-    uint32_t record = 0;          // changes whenever b0 and b1 may have changed
+    uint32_t record = 0; // changes whenever b0 and b1 may have changed
 };
 
 // Memory of the skewed cascade. Stage k works on sample t − k at step t, so all 128 biquads of a step
@@ -27,19 +27,19 @@ struct ChainControl
 struct alignas (64) WavefrontState
 {
     static constexpr int numStages = 64;
-    static constexpr int rowSize = 2 * numStages;        // both channels
-    static constexpr int numRows = 64;                   // steps kept; a sample needs steps n … n + 63
-    static constexpr int controlSize = 128;              // a sample's control lives from step n to n + 63
+    static constexpr int rowSize = 2 * numStages; // both channels
+    static constexpr int numRows = 64;            // steps kept; a sample needs steps n … n + 63
+    static constexpr int controlSize = 128;       // a sample's control lives from step n to n + 63
 
-    alignas (64) float rows[numRows * rowSize];          // every stage output of the last 64 steps
-    alignas (64) float s1[rowSize], s2[rowSize];         // transposed direct form II state
+    alignas (64) float rows[numRows * rowSize];  // every stage output of the last 64 steps
+    alignas (64) float s1[rowSize], s2[rowSize]; // transposed direct form II state
     // Coefficients travelling with their samples: a ring of vectors, stored twice over so that a
     // step reads it from any starting vector without wrapping.
     alignas (64) float ringB0[2 * numStages], ringB1[2 * numStages];
     alignas (64) float s1Copy[rowSize], s2Copy[rowSize]; // scratch for finishing a block
     alignas (64) float ringB0Copy[2 * numStages], ringB1Copy[2 * numStages];
     ChainControl control[controlSize];
-    uint32_t base;                                       // global step of the block's first sample
+    uint32_t base; // global step of the block's first sample
 
     // While the last 64 samples all had the same coefficients, every lane has them: the ring is
     // then left alone and the coefficients stay in registers.
@@ -54,7 +54,10 @@ struct alignas (64) WavefrontState
 class AllPassWavefront
 {
 public:
-    enum class Kernel { portable, sse2, avx2, avx512 };
+    enum class Kernel { portable,
+                        sse2,
+                        avx2,
+                        avx512 };
 
     AllPassWavefront() noexcept;
 
@@ -84,10 +87,10 @@ private:
 
 namespace wavefront
 {
-    void runPortable (WavefrontState&, float*, float*, int, int, const ChainControl*, bool) noexcept;
-    void runSse2 (WavefrontState&, float*, float*, int, int, const ChainControl*, bool) noexcept;
-    void runAvx2 (WavefrontState&, float*, float*, int, int, const ChainControl*, bool) noexcept;
-    void runAvx512 (WavefrontState&, float*, float*, int, int, const ChainControl*, bool) noexcept;
+void runPortable (WavefrontState&, float*, float*, int, int, const ChainControl*, bool) noexcept;
+void runSse2 (WavefrontState&, float*, float*, int, int, const ChainControl*, bool) noexcept;
+void runAvx2 (WavefrontState&, float*, float*, int, int, const ChainControl*, bool) noexcept;
+void runAvx512 (WavefrontState&, float*, float*, int, int, const ChainControl*, bool) noexcept;
 } // namespace wavefront
 
 } // namespace th

@@ -43,7 +43,7 @@ struct Engine
     static constexpr int numStages = WavefrontState::numStages;
     static constexpr int vectorsPerChannel = numStages / width;
     static constexpr int rowSize = WavefrontState::rowSize;
-    static constexpr int channel1 = numStages;      // where channel 1's part of a row (and of s1, s2) starts
+    static constexpr int channel1 = numStages; // where channel 1's part of a row (and of s1, s2) starts
     static constexpr uint32_t rowMask = (uint32_t) WavefrontState::numRows - 1u;
     static constexpr uint32_t controlMask = (uint32_t) WavefrontState::controlSize - 1u;
 
@@ -144,7 +144,7 @@ struct Engine
 
     // Step t: stage k of each channel takes sample t − k. x0, x1 and the coefficients enter stage 0.
     static VEERLINE_WAVEFRONT_INLINE void step (float* rows, uint32_t t, float* s1, float* s2, float* ringB0, float* ringB1,
-                             float x0, float x1, float newB0, float newB1) noexcept
+                                                float x0, float x1, float newB0, float newB1) noexcept
     {
         const float* prev = previousRow (rows, t);
         float* cur = rowOf (rows, t);

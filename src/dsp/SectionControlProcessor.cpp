@@ -8,7 +8,7 @@ namespace th
 {
 
 SectionControlProcessor::Coefficients::Ptr SectionControlProcessor::designRecord (float frequency, float slope,
-                                                                                 double sampleRate)
+                                                                                  double sampleRate)
 {
     return new Coefficients (juce::dsp::IIR::ArrayCoefficients<float>::makeAllPass (
         sampleRate, designFrequency (frequency, (float) sampleRate), qForSlope (slope)));

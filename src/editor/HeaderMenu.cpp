@@ -16,7 +16,7 @@ juce::URL HeaderMenu::getUrlFor (int itemId)
     {
         case website: return juce::URL (VEERLINE_HOME_URL);
         case contact: return juce::URL (VEERLINE_CONTACT_URL);
-        default:      return {};
+        default: return {};
     }
 }
 

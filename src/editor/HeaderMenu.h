@@ -11,7 +11,8 @@ namespace th
 class HeaderMenu : public qrv::MenuComboBox
 {
 public:
-    enum ItemId { website = 1, contact = 2 };
+    enum ItemId { website = 1,
+                  contact = 2 };
 
     HeaderMenu();
 

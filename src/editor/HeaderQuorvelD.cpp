@@ -29,7 +29,7 @@ void HeaderQuorvelD::initialise (ThisPluginAudioProcessor& processor, const juce
     titleLabel.setText (title, juce::dontSendNotification);
 
     powerButton.attach (processor.getValueTreeState(), parameterId);
-    powerButton.setComponentID (parameterId);   // its hint is the parameter's
+    powerButton.setComponentID (parameterId); // its hint is the parameter's
 
     auto* undoManager = &processor.getUndoManager();
     undoRedo.back.onClick = [undoManager] { undoManager->undo(); };

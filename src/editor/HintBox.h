@@ -4,7 +4,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace th { struct HintModel; }
+namespace th
+{
+struct HintModel;
+}
 
 namespace qrv
 {
@@ -18,7 +21,7 @@ public:
     void paint (juce::Graphics& g) override;
 
     th::HintModel* hints = nullptr;
-    ColourTable colours;   // 0 background, 1 frame, 2 text
+    ColourTable colours; // 0 background, 1 frame, 2 text
     bool drawBorder = true;
     juce::Font font;
 };

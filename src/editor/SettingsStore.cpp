@@ -29,18 +29,18 @@ namespace
 // The one place that differs between systems: where each keeps a user's application settings.
 juce::String userConfigFolder()
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     WCHAR profile[MAX_PATH] = {};
     const juce::String base = SHGetSpecialFolderPathW (nullptr, profile, CSIDL_PROFILE, FALSE) ? juce::String (profile) : juce::String();
     return base + "\\AppData\\Local\\";
-   #elif JUCE_MAC
+#elif JUCE_MAC
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName() + "/Library/Application Support/";
-   #else
+#else
     auto base = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
     if (base.isEmpty() || ! juce::File::isAbsolutePath (base))
         base = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config").getFullPathName();
     return base + "/";
-   #endif
+#endif
 }
 
 } // namespace

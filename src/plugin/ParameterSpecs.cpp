@@ -9,9 +9,9 @@ juce::String formatValueText (float value)
 {
     const auto a = std::abs (value);
 
-    if (a < 0.005f)  return "0.00";
-    if (a < 10.0f)   return juce::String (value, 2);
-    if (a < 100.0f)  return juce::String (value, 1);
+    if (a < 0.005f) return "0.00";
+    if (a < 10.0f) return juce::String (value, 2);
+    if (a < 100.0f) return juce::String (value, 1);
     if (a < 1000.0f)
     {
         // Floored, but a value a hair below a whole number (700 after the host's normalised round
@@ -93,11 +93,11 @@ FloatParameterSpec::FloatParameterSpec (juce::String idToUse, int32_t versionHin
 {
     switch (unit)
     {
-        case Unit::decibels:     label = "dB"; break;
-        case Unit::hertz:        label = "Hz"; break;
+        case Unit::decibels: label = "dB"; break;
+        case Unit::hertz: label = "Hz"; break;
         case Unit::milliseconds: label = "ms"; break;
-        case Unit::percent:      label = "%"; break;
-        default:           break;
+        case Unit::percent: label = "%"; break;
+        default: break;
     }
 }
 
@@ -112,32 +112,33 @@ juce::NormalisableRange<float> FloatParameterSpec::createRange() const
 
     if (scaling == Scaling::logarithmic)
     {
-        return Range (minValue, maxValue,
-                      [] (float s, float e, float p) { return s * std::pow (10.0f, std::log10 (e / s) * p); },
-                      [] (float s, float e, float x)
-                      {
-                          return (float) (std::log10 ((double) x / (double) s) / std::log10 ((double) e / (double) s));
-                      });
+        return Range (
+            minValue, maxValue,
+            [] (float s, float e, float p) { return s * std::pow (10.0f, std::log10 (e / s) * p); },
+            [] (float s, float e, float x) {
+                return (float) (std::log10 ((double) x / (double) s) / std::log10 ((double) e / (double) s));
+            });
     }
 
     if (scaling == Scaling::power)
     {
-        return Range (minValue, maxValue,
-                      [this] (float s, float e, float p) { return s + (e - s) * std::pow (p, power); },
-                      [this] (float s, float e, float x) { return std::pow ((x - s) / (e - s), 1.0f / power); });
+        return Range (
+            minValue, maxValue,
+            [this] (float s, float e, float p) { return s + (e - s) * std::pow (p, power); },
+            [this] (float s, float e, float x) { return std::pow ((x - s) / (e - s), 1.0f / power); });
     }
 
-    return Range (minValue, maxValue,
-                  [] (float s, float e, float p) { return s + (e - s) * p; },
-                  [] (float s, float e, float x) { return (x - s) / (e - s); });
+    return Range (
+        minValue, maxValue,
+        [] (float s, float e, float p) { return s + (e - s) * p; },
+        [] (float s, float e, float x) { return (x - s) / (e - s); });
 }
 
 std::unique_ptr<juce::AudioParameterFloat> FloatParameterSpec::createParameter() const
 {
     auto attributes = juce::AudioParameterFloatAttributes()
                           .withCategory (juce::AudioProcessorParameter::genericParameter)
-                          .withStringFromValueFunction ([suffix = getSuffix()] (float v, int)
-                                                        { return formatValueText (v) + suffix; })
+                          .withStringFromValueFunction ([suffix = getSuffix()] (float v, int) { return formatValueText (v) + suffix; })
                           .withValueFromStringFunction ([] (const juce::String& text) { return parseValueText (text); });
 
     return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, versionHint }, name,

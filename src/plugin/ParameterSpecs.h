@@ -36,13 +36,19 @@ struct BoolParameterSpec
 
 struct Unit
 {
-    enum : int32_t { none = 0, decibels = 1, hertz = 2, milliseconds = 3, percent = 4 };
+    enum : int32_t { none = 0,
+                     decibels = 1,
+                     hertz = 2,
+                     milliseconds = 3,
+                     percent = 4 };
 };
 
 // How a range maps to the host's normalised 0 to 1.
 struct Scaling
 {
-    enum : int32_t { linear = 0, logarithmic = 1, power = 2 };
+    enum : int32_t { linear = 0,
+                     logarithmic = 1,
+                     power = 2 };
 };
 
 struct FloatParameterSpec

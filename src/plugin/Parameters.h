@@ -9,11 +9,11 @@ namespace th
 // Code that reaches a parameter by name takes its ID from here.
 namespace ParameterIds
 {
-    inline constexpr const char* active = "active";
-    inline constexpr const char* stage = "stage";
-    inline constexpr const char* freq = "freq";
-    inline constexpr const char* slope = "slope";
-    inline constexpr const char* output = "output";
+inline constexpr const char* active = "active";
+inline constexpr const char* stage = "stage";
+inline constexpr const char* freq = "freq";
+inline constexpr const char* slope = "slope";
+inline constexpr const char* output = "output";
 } // namespace ParameterIds
 
 // The plug-in's five parameters. Cheap to construct; several parts of the editor hold their own copy.

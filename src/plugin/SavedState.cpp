@@ -46,8 +46,15 @@ public:
     size_t consumed (size_t numBytes) const noexcept { return numBytes - left; }
 
 private:
-    enum Marker { intMarker = 1, trueMarker, falseMarker, doubleMarker, stringMarker, int64Marker,
-                  arrayMarker, binaryMarker, undefinedMarker };
+    enum Marker { intMarker = 1,
+                  trueMarker,
+                  falseMarker,
+                  doubleMarker,
+                  stringMarker,
+                  int64Marker,
+                  arrayMarker,
+                  binaryMarker,
+                  undefinedMarker };
 
     bool skip (size_t n)
     {
@@ -78,11 +85,31 @@ private:
             size_t length = 0;
             juce::uint32 lowest = 0, point = 0;
 
-            if (c < 0x80)               { ++i; continue; }
-            if ((c & 0xe0) == 0xc0)     { length = 2; lowest = 0x80;    point = c & 0x1fu; }
-            else if ((c & 0xf0) == 0xe0) { length = 3; lowest = 0x800;   point = c & 0x0fu; }
-            else if ((c & 0xf8) == 0xf0) { length = 4; lowest = 0x10000; point = c & 0x07u; }
-            else                          return false;
+            if (c < 0x80)
+            {
+                ++i;
+                continue;
+            }
+            if ((c & 0xe0) == 0xc0)
+            {
+                length = 2;
+                lowest = 0x80;
+                point = c & 0x1fu;
+            }
+            else if ((c & 0xf0) == 0xe0)
+            {
+                length = 3;
+                lowest = 0x800;
+                point = c & 0x0fu;
+            }
+            else if ((c & 0xf8) == 0xf0)
+            {
+                length = 4;
+                lowest = 0x10000;
+                point = c & 0x07u;
+            }
+            else
+                return false;
 
             if (i + length > numBytes)
                 return false;
@@ -137,7 +164,7 @@ private:
             return false;
 
         if (numBytes == 0)
-            return true;   // void
+            return true; // void
 
         if (numBytes - 1 > SavedStateLimits::maxValueBytes || (size_t) numBytes > left)
             return false;
@@ -148,12 +175,14 @@ private:
 
         switch (marker)
         {
-            case intMarker:                      return payload == 4 && skip (4);
-            case int64Marker: case doubleMarker: return payload == 8 && skip (8);
-            case trueMarker: case falseMarker:   return payload == 0;
-            case stringMarker:   // the text, then a terminating zero
+            case intMarker: return payload == 4 && skip (4);
+            case int64Marker:
+            case doubleMarker: return payload == 8 && skip (8);
+            case trueMarker:
+            case falseMarker: return payload == 0;
+            case stringMarker: // the text, then a terminating zero
                 return payload > 0 && next[payload - 1] == 0 && isUtf8 (payload - 1) && skip (payload);
-            case binaryMarker:                   return skip (payload);
+            case binaryMarker: return skip (payload);
 
             case arrayMarker:
             {
@@ -170,7 +199,7 @@ private:
                 return start - left == payload;
             }
 
-            default:   // undefined, or a type this JUCE skips
+            default: // undefined, or a type this JUCE skips
                 return skip (payload);
         }
     }

@@ -17,12 +17,12 @@ juce::ValueTree readSavedState (const void* data, size_t numBytes);
 
 struct SavedStateLimits
 {
-    static constexpr int maxDepth = 8;                   // ours is two levels deep
-    static constexpr int maxNodes = 256;                 // ours has six
+    static constexpr int maxDepth = 8;   // ours is two levels deep
+    static constexpr int maxNodes = 256; // ours has six
     static constexpr int maxPropertiesPerNode = 64;
     static constexpr int maxArrayElements = 256;
-    static constexpr int maxNameBytes = 256;             // type and property names
-    static constexpr int maxValueBytes = 64 * 1024;      // one string or binary value
+    static constexpr int maxNameBytes = 256;        // type and property names
+    static constexpr int maxValueBytes = 64 * 1024; // one string or binary value
 };
 
 } // namespace th

@@ -4,7 +4,10 @@
 #include "widgets/ColourTable.h"
 #include "widgets/SliderBase.h"
 
-namespace my { struct FloatParameterSpec; }
+namespace my
+{
+struct FloatParameterSpec;
+}
 
 namespace qrv
 {

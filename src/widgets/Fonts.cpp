@@ -4,8 +4,7 @@
 
 const juce::Font& fontArial()
 {
-    static const juce::Font font = []
-    {
+    static const juce::Font font = [] {
         const auto typeface = juce::Typeface::createSystemTypefaceFor (BinaryData::Arial_ttf,
                                                                        static_cast<size_t> (BinaryData::Arial_ttfSize));
         return juce::Font (juce::FontOptions (typeface));

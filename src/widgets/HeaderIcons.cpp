@@ -28,14 +28,12 @@ juce::Path polygon (std::initializer_list<juce::Point<float>> points)
 
 juce::Path arrowBack()
 {
-    return polygon ({ { 20.0f, 11.0f }, { 7.83f, 11.0f }, { 13.42f, 5.41f }, { 12.0f, 4.0f }, { 4.0f, 12.0f },
-                      { 12.0f, 20.0f }, { 13.41f, 18.59f }, { 7.83f, 13.0f }, { 20.0f, 13.0f } });
+    return polygon ({ { 20.0f, 11.0f }, { 7.83f, 11.0f }, { 13.42f, 5.41f }, { 12.0f, 4.0f }, { 4.0f, 12.0f }, { 12.0f, 20.0f }, { 13.41f, 18.59f }, { 7.83f, 13.0f }, { 20.0f, 13.0f } });
 }
 
 juce::Path arrowForward()
 {
-    return polygon ({ { 12.0f, 4.0f }, { 10.59f, 5.41f }, { 16.17f, 11.0f }, { 4.0f, 11.0f }, { 4.0f, 13.0f },
-                      { 16.17f, 13.0f }, { 10.59f, 18.59f }, { 12.0f, 20.0f }, { 20.0f, 12.0f } });
+    return polygon ({ { 12.0f, 4.0f }, { 10.59f, 5.41f }, { 16.17f, 11.0f }, { 4.0f, 11.0f }, { 4.0f, 13.0f }, { 16.17f, 13.0f }, { 10.59f, 18.59f }, { 12.0f, 20.0f }, { 20.0f, 12.0f } });
 }
 
 juce::Path power()

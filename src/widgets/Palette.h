@@ -16,17 +16,17 @@ inline juce::Colour halved (juce::Colour base)
                          static_cast<juce::uint8> (0xff));
 }
 
-inline const juce::Colour white   { 0xffffffff };
-inline const juce::Colour red     { 0xffff0000 };
-inline const juce::Colour orange  { 0xffe67300 };
-inline const juce::Colour green   { 0xff73e600 };
+inline const juce::Colour white { 0xffffffff };
+inline const juce::Colour red { 0xffff0000 };
+inline const juce::Colour orange { 0xffe67300 };
+inline const juce::Colour green { 0xff73e600 };
 inline const juce::Colour skyBlue { 0xff61b9de };
-inline const juce::Colour blue    { 0xff5fb4ff };
+inline const juce::Colour blue { 0xff5fb4ff };
 
-inline const juce::Colour orangeDark  = halved (orange);
-inline const juce::Colour greenDark   = halved (green);
+inline const juce::Colour orangeDark = halved (orange);
+inline const juce::Colour greenDark = halved (green);
 inline const juce::Colour skyBlueDark = halved (skyBlue);
-inline const juce::Colour blueDark    = halved (blue);
+inline const juce::Colour blueDark = halved (blue);
 
 inline const juce::Colour grey14 { 0xff141414 };
 inline const juce::Colour grey23 { 0xff232323 };

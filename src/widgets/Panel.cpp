@@ -14,14 +14,14 @@ std::array<bool, 4> squareCorners (int style)
 {
     switch (style)
     {
-        case 1:  return { true, true, true, true };
-        case 2:  return { false, true, true, false };
-        case 3:  return { false, false, true, true };
-        case 4:  return { true, false, false, true };
-        case 5:  return { true, true, false, false };
-        case 7:  return { false, true, true, true };
-        case 8:  return { true, false, true, true };
-        case 9:  return { true, true, false, true };
+        case 1: return { true, true, true, true };
+        case 2: return { false, true, true, false };
+        case 3: return { false, false, true, true };
+        case 4: return { true, false, false, true };
+        case 5: return { true, true, false, false };
+        case 7: return { false, true, true, true };
+        case 8: return { true, false, true, true };
+        case 9: return { true, true, false, true };
         case 10: return { true, true, true, false };
         default: return { false, false, false, false };
     }

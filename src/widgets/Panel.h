@@ -15,8 +15,7 @@ public:
     // Which corners stay square: 1 all, 2 bottom pair, 3 left pair, 4 top pair, 5 right pair,
     // 6 none, 7 to 10 all but top-right, bottom-right, bottom-left, top-left respectively.
     // Any value outside 1 to 10 acts as 6.
-    enum CornerStyle
-    {
+    enum CornerStyle {
         allSquare = 1,
         bottomSquare = 2,
         leftSquare = 3,

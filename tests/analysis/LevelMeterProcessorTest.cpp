@@ -25,15 +25,27 @@ void feedConstant (my::LevelMeterProcessor& meter, float value, int numSamples)
     feed (meter, std::vector<float> ((size_t) numSamples, value));
 }
 
-struct DbCase { float sample; float expectedDb; };
+struct DbCase
+{
+    float sample;
+    float expectedDb;
+};
 
 TEST (MeterScale, MagnitudeDbMeasuresBothHalfWavesAndSilence)
 {
     const auto inf = std::numeric_limits<float>::infinity();
     const DbCase cases[] {
-        { 0.5f, halfScaleDb }, { -0.5f, halfScaleDb }, { 1.0f, 0.0f }, { -1.0f, 0.0f }, { 1.5f, 3.5218f },
-        { 1.0e-6f, -100.0f }, { 0.0f, -100.0f }, { -0.0f, -100.0f },
-        { std::numeric_limits<float>::quiet_NaN(), -100.0f }, { inf, -100.0f }, { -inf, -100.0f },
+        { 0.5f, halfScaleDb },
+        { -0.5f, halfScaleDb },
+        { 1.0f, 0.0f },
+        { -1.0f, 0.0f },
+        { 1.5f, 3.5218f },
+        { 1.0e-6f, -100.0f },
+        { 0.0f, -100.0f },
+        { -0.0f, -100.0f },
+        { std::numeric_limits<float>::quiet_NaN(), -100.0f },
+        { inf, -100.0f },
+        { -inf, -100.0f },
     };
 
     for (const auto& c : cases)
@@ -217,8 +229,7 @@ TEST (LevelMeter, BlocksGiveExactlyTheSampleBySampleLevels)
     for (const auto sampleRate : { 44100.0, 96000.0 })
     {
         std::vector<float> signal;
-        const auto fade = [&] (float startAmplitude, double dbPerSecond, int numSamples, double hz)
-        {
+        const auto fade = [&] (float startAmplitude, double dbPerSecond, int numSamples, double hz) {
             for (int i = 0; i < numSamples; ++i)
             {
                 const auto envelope = startAmplitude * std::pow (10.0, -dbPerSecond * i / sampleRate / 20.0);

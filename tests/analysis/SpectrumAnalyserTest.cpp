@@ -210,9 +210,12 @@ TEST_F (SpectrumAnalyserTest, RunsMatchSampleBySamplePushing)
 {
     auto single = std::make_unique<my::SpectrumAnalyser>();
     const auto left = noise (120000, 1, 0.9f), right = noise (120000, 2, 0.6f);
-    struct Step { int numSamples; int orderBefore; };
-    const Step steps[] { { 10000, 14 }, { 3000, 11 }, { 1, 11 }, { 7, 12 }, { 5000, 12 }, { 64, 13 }, { 20000, 13 },
-                         { 512, 13 }, { 9000, 14 }, { 40000, 11 }, { 16383, 14 }, { 1, 14 } };
+    struct Step
+    {
+        int numSamples;
+        int orderBefore;
+    };
+    const Step steps[] { { 10000, 14 }, { 3000, 11 }, { 1, 11 }, { 7, 12 }, { 5000, 12 }, { 64, 13 }, { 20000, 13 }, { 512, 13 }, { 9000, 14 }, { 40000, 11 }, { 16383, 14 }, { 1, 14 } };
     size_t position = 0;
     for (const auto& step : steps)
     {

@@ -25,7 +25,10 @@ void feed (my::WaveformCapture& capture, const Signal& left, const Signal& right
     }
 }
 
-Signal constant (float value) { return [value] (int) { return value; }; }
+Signal constant (float value)
+{
+    return [value] (int) { return value; };
+}
 
 TEST (WaveformCapture, StartsEmptyAtTheDefaultRate)
 {
@@ -135,7 +138,8 @@ TEST (WaveformCapture, LoweredRateCompletesTheOverfullPointAtTheNextSample)
 TEST (WaveformCapture, CopySnapshotGivesTheRingAsPublished)
 {
     my::WaveformCapture capture;
-    feed (capture, [] (int i) { return (float) (i % 88) / 100.0f; }, constant (-0.1f), 10 * 88);
+    feed (
+        capture, [] (int i) { return (float) (i % 88) / 100.0f; }, constant (-0.1f), 10 * 88);
 
     juce::AudioBuffer<float> copy (2, my::WaveformCapture::ringSize);
     copy.clear();
@@ -164,7 +168,10 @@ TEST (WaveformCapture, SnapshotEqualsTheRingAfterEveryBlock)
     const Signal left = [] (int i) { return 0.9f * (float) std::sin (0.0123 * i) * (float) std::cos (0.00071 * i); };
     const Signal right = [] (int i) { return 0.3f * (float) std::sin (0.21 * i); };
 
-    struct Step { int numSamples, sampleRate; };
+    struct Step
+    {
+        int numSamples, sampleRate;
+    };
     for (const auto& step : { Step { 50, 44100 }, Step { 512, 44100 }, Step { 50000, 44100 }, Step { 87, 44100 }, Step { 1, 44100 },
                               Step { 700, 96000 }, Step { 2000, 96000 }, Step { 120000, 22050 }, Step { 64, 22050 } })
     {

@@ -31,9 +31,9 @@ std::unique_ptr<Plugin> create()
     return plugin->isValid() ? std::move (plugin) : nullptr;
 }
 
-using scenario::Stereo;
-using scenario::scenarioInput;
 using scenario::clean;
+using scenario::scenarioInput;
+using scenario::Stereo;
 
 std::string valueToText (const Plugin& p, clap_id id, double value)
 {
@@ -104,8 +104,7 @@ TEST (ClapHost, FiveParametersWithRangesDefaultsAndTexts)
         const char* defaultText;
         bool stepped;
     };
-    const Expected expected[] { { "Active", "On", true }, { "Stage", "32.0", false }, { "Freq", "1.00k Hz", false },
-                                { "Slope", "0.00", false }, { "Output", "0.00 dB", false } };
+    const Expected expected[] { { "Active", "On", true }, { "Stage", "32.0", false }, { "Freq", "1.00k Hz", false }, { "Slope", "0.00", false }, { "Output", "0.00 dB", false } };
     for (size_t i = 0; i < 5; ++i)
     {
         const auto& p = params[i];
@@ -212,7 +211,9 @@ TEST (ClapHost, StateRoundTripIsByteIdentical)
     const auto paramsOfC = c->parameters();
     EventList eventsForC, none;
     for (const size_t i : { 1u, 2u, 4u })
-        eventsForC.addParameter (paramsOfC[i].id, i == 1 ? 0.2 : i == 2 ? 0.8 : 0.1, 0, paramsOfC[i].cookie);
+        eventsForC.addParameter (paramsOfC[i].id, i == 1 ? 0.2 : i == 2 ? 0.8
+                                                                        : 0.1,
+                                 0, paramsOfC[i].cookie);
     auto inB = scenarioInput (500, 256), inC = scenarioInput (500, 256);
     b->process (inB.channels, inB.channels, 256, none);
     c->process (inC.channels, inC.channels, 256, eventsForC);

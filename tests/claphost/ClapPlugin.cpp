@@ -27,11 +27,11 @@ void* openSymbol (const std::string& path, const char* symbol, void*& handle, st
     return reinterpret_cast<void*> (GetProcAddress (static_cast<HMODULE> (handle), symbol));
 #else
     auto binary = path;
-   #if defined(__APPLE__)
+ #if defined(__APPLE__)
     // On macOS the plug-in is a bundle; its code is the binary inside, named like the bundle.
     const auto name = path.substr (path.find_last_of ('/') + 1);
     binary += "/Contents/MacOS/" + name.substr (0, name.rfind ('.'));
-   #endif
+ #endif
     handle = dlopen (binary.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr)
     {
@@ -127,8 +127,7 @@ Plugin::Plugin (const Library& library, const char* id)
     host_.request_callback = [] (const clap_host*) {};
 
     output_.ctx = this;
-    output_.try_push = [] (const clap_output_events* list, const clap_event_header*)
-    {
+    output_.try_push = [] (const clap_output_events* list, const clap_event_header*) {
         ++static_cast<Plugin*> (list->ctx)->outputEvents_;
         return true;
     };
@@ -199,13 +198,12 @@ std::vector<uint8_t> Plugin::saveState() const
     if (state == nullptr)
         return data;
 
-    clap_ostream stream { &data, [] (const clap_ostream* s, const void* buffer, uint64_t size) -> int64_t
-    {
-        auto& target = *static_cast<std::vector<uint8_t>*> (s->ctx);
-        const auto* bytes = static_cast<const uint8_t*> (buffer);
-        target.insert (target.end(), bytes, bytes + size);
-        return (int64_t) size;
-    } };
+    clap_ostream stream { &data, [] (const clap_ostream* s, const void* buffer, uint64_t size) -> int64_t {
+                             auto& target = *static_cast<std::vector<uint8_t>*> (s->ctx);
+                             const auto* bytes = static_cast<const uint8_t*> (buffer);
+                             target.insert (target.end(), bytes, bytes + size);
+                             return (int64_t) size;
+                         } };
     if (! state->save (plugin_, &stream))
         data.clear();
     return data;
@@ -224,15 +222,14 @@ bool Plugin::loadState (const std::vector<uint8_t>& data) const
         size_t position = 0;
     } reader { data };
 
-    clap_istream stream { &reader, [] (const clap_istream* s, void* buffer, uint64_t size) -> int64_t
-    {
-        auto& r = *static_cast<Reader*> (s->ctx);
-        const auto n = std::min<size_t> ({ (size_t) size, r.data.size() - r.position, (size_t) 1000 });
-        if (n > 0)   // an empty state has no data pointer to copy from
-            std::memcpy (buffer, r.data.data() + r.position, n);
-        r.position += n;
-        return (int64_t) n;
-    } };
+    clap_istream stream { &reader, [] (const clap_istream* s, void* buffer, uint64_t size) -> int64_t {
+                             auto& r = *static_cast<Reader*> (s->ctx);
+                             const auto n = std::min<size_t> ({ (size_t) size, r.data.size() - r.position, (size_t) 1000 });
+                             if (n > 0) // an empty state has no data pointer to copy from
+                                 std::memcpy (buffer, r.data.data() + r.position, n);
+                             r.position += n;
+                             return (int64_t) n;
+                         } };
     return state->load (plugin_, &stream);
 }
 

@@ -18,7 +18,7 @@ TEST (AudioFileReader, ReadsWavAiffFlacAndOgg)
         ASSERT_NE (format, nullptr) << extension;
         const auto file = scratch.file (juce::String ("in.") + extension);
         std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (new juce::FileOutputStream (file), 44100.0, 2,
-                                                                                 juce::String (extension) == "ogg" ? 16 : 24, {}, 0));
+                                                                                  juce::String (extension) == "ogg" ? 16 : 24, {}, 0));
         ASSERT_NE (writer, nullptr) << extension;
         ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
     }

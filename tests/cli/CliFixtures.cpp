@@ -76,7 +76,7 @@ juce::AudioBuffer<float> music (int numChannels, int numSamples, double sampleRa
         {
             const auto t = i / sampleRate;
             const auto tones = 0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * (110.0 + 20.0 * c) * t)
-                             + 0.15 * std::sin (2.0 * juce::MathConstants<double>::pi * 1870.0 * t + c);
+                + 0.15 * std::sin (2.0 * juce::MathConstants<double>::pi * 1870.0 * t + c);
             audio.setSample (c, i, (float) (tones + 0.1 * (random.nextFloat() - 0.5f)));
         }
     return audio;

@@ -13,7 +13,7 @@ struct ScratchFolder
     ScratchFolder();
     ~ScratchFolder();
     juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
-    juce::StringArray names() const;   // everything in the folder, hidden files included
+    juce::StringArray names() const; // everything in the folder, hidden files included
     juce::File folder;
 };
 

@@ -116,7 +116,8 @@ TEST (CommandLine, RenderReportsTextJsonAndQuiet)
     EXPECT_TRUE (text.err.empty());
     for (const auto* expected : { "stage 8.00, freq 200 Hz, slope 0.00, output 0.00 dB", "mono", "sample peak (dBFS)", "true peak (dBTP)",
                                   "RMS (dBFS)", "crest factor (dB)", "peaks + / - (dBFS)", "asymmetry + / - (dB)", "x real time" })
-        EXPECT_NE (text.out.find (expected), std::string::npos) << expected << "\n" << text.out;
+        EXPECT_NE (text.out.find (expected), std::string::npos) << expected << "\n"
+                                                                << text.out;
     // Input asymmetry: 20 log10 (0.75 / 0.375) = 6.02 dB.
     EXPECT_NE (text.out.find ("asymmetry + / - (dB)          6.02"), std::string::npos) << text.out;
     EXPECT_NE (text.out.find ("-2.50 / -8.52"), std::string::npos) << text.out;

@@ -53,7 +53,10 @@ TEST (FileRenderer, RenderedFileEqualsThePluginsOutputBitForBit)
     {
         int channels;
         double rate;
-        const char* stage; const char* freq; const char* slope; const char* output;
+        const char* stage;
+        const char* freq;
+        const char* slope;
+        const char* output;
         float stageValue, freqValue, slopeValue, outputValue;
     };
     const Case cases[] = {

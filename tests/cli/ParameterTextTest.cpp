@@ -12,8 +12,8 @@ TEST (ParameterText, ReadsThePluginsTextFormsAndRefusesTheRest)
     {
         const my::FloatParameterSpec* spec;
         const char* text;
-        float value;            // expected when accepted
-        const char* refusal;    // part of the message when refused, else null
+        float value;         // expected when accepted
+        const char* refusal; // part of the message when refused, else null
     };
     const Case cases[] = {
         { &specs.freq, "1.2k", 1200.0f, nullptr },

@@ -41,7 +41,7 @@ TEST (SafeFileWriter, FailedWriteKeepsTheOldFileAndLeavesNoPart)
     {
         SCOPED_TRACE (budget);
         const auto result = cli::SafeFileWriter::writeWav (target, audio, 48000.0, 24, {},
-            [budget] (const juce::File& f) { return std::make_unique<FillingStream> (f, budget); });
+                                                           [budget] (const juce::File& f) { return std::make_unique<FillingStream> (f, budget); });
 
         ASSERT_TRUE (result.failed());
         EXPECT_TRUE (result.getErrorMessage().contains ("disk full")) << result.getErrorMessage();
@@ -49,8 +49,8 @@ TEST (SafeFileWriter, FailedWriteKeepsTheOldFileAndLeavesNoPart)
         EXPECT_EQ (scratch.names(), juce::StringArray ("out.wav"));
     }
 
-    const auto png = cli::SafeFileWriter::writePng (scratch.file ("plot.png"), juce::Image (juce::Image::RGB, 300, 200, true), 
-        [] (const juce::File& f) { return std::make_unique<FillingStream> (f, 50); });
+    const auto png = cli::SafeFileWriter::writePng (scratch.file ("plot.png"), juce::Image (juce::Image::RGB, 300, 200, true),
+                                                    [] (const juce::File& f) { return std::make_unique<FillingStream> (f, 50); });
     EXPECT_TRUE (png.failed());
     EXPECT_EQ (scratch.names(), juce::StringArray ("out.wav"));
 }

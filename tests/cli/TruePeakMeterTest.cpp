@@ -48,5 +48,5 @@ TEST (TruePeakMeter, FindsPeaksBetweenSamples)
     pulse[31] = pulse[32] = 1.0f;
     EXPECT_GT (meter.measure (pulse.data(), 64), 1.1f);
     EXPECT_EQ (meter.measure (pulse.data(), 0), 0.0f);
-    EXPECT_EQ (meter.measure (pulse.data() + 31, 2), 1.0f);   // too short to interpolate: the samples alone
+    EXPECT_EQ (meter.measure (pulse.data() + 31, 2), 1.0f); // too short to interpolate: the samples alone
 }

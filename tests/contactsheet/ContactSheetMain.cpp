@@ -76,7 +76,11 @@ public:
     void drawPopup (qrv::MenuComboBoxLf& lf, const juce::String& caption)
     {
         constexpr int width = 140, itemHeight = 24, separatorHeight = 10;
-        struct Item { juce::String text; bool separator, active, highlighted, subMenu; };
+        struct Item
+        {
+            juce::String text;
+            bool separator, active, highlighted, subMenu;
+        };
         const Item items[] { { "Home", false, true, false, false },
                              { "Contact (highlighted)", false, true, true, false },
                              { "", true, true, false, false },
@@ -127,7 +131,9 @@ int main (int argc, char** argv)
     const my::ScopedEmbeddedArialLookAndFeel embeddedArial;
 
     auto output = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                      .getParentDirectory().getParentDirectory().getChildFile ("contact-sheet/widgets.png");
+                      .getParentDirectory()
+                      .getParentDirectory()
+                      .getChildFile ("contact-sheet/widgets.png");
     if (argc > 1)
         output = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
 
@@ -140,7 +146,14 @@ int main (int argc, char** argv)
 
     // Dials, lit and dimmed, at their default values and at a second value.
     sheet.heading ("Dials (qrv::DialE): active / inactive");
-    struct DialSetup { const my::FloatParameterSpec* description; float origin; int variant; int mode; double other; };
+    struct DialSetup
+    {
+        const my::FloatParameterSpec* description;
+        float origin;
+        int variant;
+        int mode;
+        double other;
+    };
     const DialSetup dialSetups[] { { &specs.stage, 0.0f, 2, 0, 12.0 },
                                    { &specs.freq, 0.0f, 1, 1, 632.46 },
                                    { &specs.slope, 0.0f, 1, 0, 0.75 },
@@ -153,7 +166,7 @@ int main (int argc, char** argv)
             {
                 auto& dial = *dials.emplace_back (std::make_unique<qrv::DialE>());
                 dial.bind (tree, *setup.description, setup.description->id, setup.origin, setup.variant, setup.mode);
-                dial.attachment.reset();   // draw values of our own without touching the parameter
+                dial.attachment.reset(); // draw values of our own without touching the parameter
                 if (changed)
                     dial.setValue (setup.other, juce::dontSendNotification);
                 dial.isActive = active;
@@ -236,13 +249,8 @@ int main (int argc, char** argv)
 
     sheet.heading ("Palette");
     const std::pair<const char*, juce::Colour> swatches[] {
-        { "blue", palette::blue }, { "blueDark", palette::blueDark }, { "skyBlue", palette::skyBlue },
-        { "skyBlueDark", palette::skyBlueDark }, { "green", palette::green }, { "greenDark", palette::greenDark },
-        { "orange", palette::orange }, { "orangeDark", palette::orangeDark }, { "red", palette::red },
-        { "grey14", palette::grey14 }, { "grey23", palette::grey23 }, { "grey37", palette::grey37 },
-        { "grey46", palette::grey46 }, { "grey50", palette::grey50 }, { "grey55", palette::grey55 },
-        { "grey78", palette::grey78 }, { "grey8C", palette::grey8C }, { "greyA0", palette::greyA0 },
-        { "greyAF", palette::greyAF }, { "greyCD", palette::greyCD }, { "white", palette::white } };
+        { "blue", palette::blue }, { "blueDark", palette::blueDark }, { "skyBlue", palette::skyBlue }, { "skyBlueDark", palette::skyBlueDark }, { "green", palette::green }, { "greenDark", palette::greenDark }, { "orange", palette::orange }, { "orangeDark", palette::orangeDark }, { "red", palette::red }, { "grey14", palette::grey14 }, { "grey23", palette::grey23 }, { "grey37", palette::grey37 }, { "grey46", palette::grey46 }, { "grey50", palette::grey50 }, { "grey55", palette::grey55 }, { "grey78", palette::grey78 }, { "grey8C", palette::grey8C }, { "greyA0", palette::greyA0 }, { "greyAF", palette::greyAF }, { "greyCD", palette::greyCD }, { "white", palette::white }
+    };
     std::vector<std::unique_ptr<my::Panel>> chips;
     for (const auto& [name, colour] : swatches)
     {

@@ -12,7 +12,7 @@
 namespace
 {
 
-constexpr int meterHeight = 132;   // 2 px per dB from -60 to +6; 0 dB at row 12
+constexpr int meterHeight = 132; // 2 px per dB from -60 to +6; 0 dB at row 12
 constexpr double rate = 44100.0;
 
 // An engine fed a channel of a known signal for half a second, long enough for the RMS to settle.
@@ -20,7 +20,10 @@ struct Engine
 {
     explicit Engine (int channel = 0) : engine (channel) { engine.prepare (rate); }
 
-    void feedDc (float levelDb, int numSamples = 22050) { feed ([a = std::pow (10.0f, levelDb / 20.0f)] (int) { return a; }, numSamples); }
+    void feedDc (float levelDb, int numSamples = 22050)
+    {
+        feed ([a = std::pow (10.0f, levelDb / 20.0f)] (int) { return a; }, numSamples);
+    }
 
     void feedSine (float levelDb, int numSamples = 22050)
     {
@@ -79,7 +82,12 @@ struct MeterTest : ::testing::Test
 
 TEST_F (MeterTest, BarHeightFollowsTheLevelOnTheDisplayRange)
 {
-    struct Case { float db; int barHeight; juce::Colour colour; };
+    struct Case
+    {
+        float db;
+        int barHeight;
+        juce::Colour colour;
+    };
     for (const auto c : { Case { -60.0f, 0, palette::blue }, Case { -27.0f, meterHeight / 2, palette::blue },
                           Case { 6.0f, meterHeight, palette::red } })
     {
@@ -95,7 +103,7 @@ TEST_F (MeterTest, BarHeightFollowsTheLevelOnTheDisplayRange)
 
         // A constant level puts peak, RMS and hold at the same height: one solid bar.
         auto rows = rowsIn (image, c.colour);
-        EXPECT_EQ ((int) rows.size() + (c.barHeight == meterHeight ? 1 : 0), c.barHeight);   // the 0 dB line covers one row
+        EXPECT_EQ ((int) rows.size() + (c.barHeight == meterHeight ? 1 : 0), c.barHeight); // the 0 dB line covers one row
         if (! rows.empty())
         {
             EXPECT_EQ (rows.back(), meterHeight - 1);
@@ -121,7 +129,11 @@ TEST_F (MeterTest, PeakBarShowsAboveTheRmsBar)
 
 TEST_F (MeterTest, HeldPeakAboveZeroTurnsTheMeterRed)
 {
-    struct Case { float db; bool red; };
+    struct Case
+    {
+        float db;
+        bool red;
+    };
     for (const auto c : { Case { 0.0f, false }, Case { 0.01f, true } })
     {
         SCOPED_TRACE (c.db);
@@ -136,7 +148,7 @@ TEST_F (MeterTest, HeldPeakAboveZeroTurnsTheMeterRed)
 
         const auto image = test::render (m);
         EXPECT_TRUE (test::isNear (image.getPixelAt (5, 100), c.red ? palette::red : palette::blue));
-        EXPECT_TRUE (test::isNear (image.getPixelAt (5, 13), c.red ? palette::red : palette::blue));   // the hold line
+        EXPECT_TRUE (test::isNear (image.getPixelAt (5, 13), c.red ? palette::red : palette::blue)); // the hold line
     }
 }
 
@@ -253,7 +265,7 @@ TEST (LevelMeterPeakLabel, APeakOnTheRightHoldsLikeOneOnTheLeft)
         auto& quiet = onRight ? left : right;
         quiet.feedDc (-200.0f, 22050 + 8820);
         loud.feedDc (-3.0f, 22050);
-        loud.feedDc (-200.0f, 8820);   // 200 ms of silence: within the 1 s hold
+        loud.feedDc (-200.0f, 8820); // 200 ms of silence: within the 1 s hold
 
         qrv::LevelMeterPeakLabel peakLabel;
         peakLabel.levelMeterLeft = &left.engine;
@@ -287,8 +299,7 @@ TEST (DisplayHover, MetersAndReadoutReportTheirIds)
     meter.setComponentID ("levelMeter");
     peakLabel.setComponentID ("peakLabel");
 
-    const auto check = [&hints] (juce::Component& component, auto& display, const juce::String& text)
-    {
+    const auto check = [&hints] (juce::Component& component, auto& display, const juce::String& text) {
         display.hints = &hints;
         const auto event = test::mouseEventAt (component, { 1.0f, 1.0f }, {}, { 1.0f, 1.0f });
         display.mouseEnter (event);

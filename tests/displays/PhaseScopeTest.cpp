@@ -86,7 +86,11 @@ TEST (PhaseScope, NarrowWidthsDrawNoMoreThanTheirColumns)
 {
     const auto chain = settled (44100.0, 1.0f);
 
-    struct Case { int w; bool visible; };
+    struct Case
+    {
+        int w;
+        bool visible;
+    };
     for (const auto c : { Case { 0, false }, Case { 1, false }, Case { 2, true } })
     {
         SCOPED_TRACE (c.w);
@@ -141,7 +145,7 @@ TEST (PhaseScope, OneStageCrossesTheMiddleAtItsFrequency)
     for (const auto rate : { 44100.0, 48000.0, 96000.0 })
     {
         SCOPED_TRACE (rate);
-        const auto chain = settled (rate, 1.0f, 1000.0f, 0.7f);   // steep enough to place the crossing to a pixel
+        const auto chain = settled (rate, 1.0f, 1000.0f, 0.7f); // steep enough to place the crossing to a pixel
         th::PhaseScope scope;
         feed (chain, scope);
         scope.setBounds (0, 0, width, height);
@@ -158,8 +162,8 @@ TEST (PhaseScope, OneStageCrossesTheMiddleAtItsFrequency)
 
         const auto expected = std::log10 (1000.0 / 20.0) / std::log10 (1100.0) * width - 0.5;
         EXPECT_NEAR (crossing, expected, 1.0);
-        EXPECT_LT (rows[10], 12.0);            // near the top at the low end
-        EXPECT_GT (rows[width - 10], 44.0);    // near the bottom at the high end
+        EXPECT_LT (rows[10], 12.0);         // near the top at the low end
+        EXPECT_GT (rows[width - 10], 44.0); // near the bottom at the high end
     }
 }
 
@@ -168,7 +172,7 @@ TEST (PhaseScope, OneStageCrossesTheMiddleAtItsFrequency)
 TEST (PhaseScope, FractionalStageMatchesThePhaseOfTheAudio)
 {
     constexpr double rate = 44100.0;
-    constexpr int length = 8820;   // whole periods of every test frequency
+    constexpr int length = 8820; // whole periods of every test frequency
 
     // Away from "freq" itself, where two and three stages cancel and the mix has no phase.
     for (const auto f : { 300.0, 1300.0, 2500.0 })
@@ -254,7 +258,7 @@ TEST (DisplayHover, PhaseScopeReportsItsId)
     scope.setComponentID ("phaseScope");
     const auto event = test::mouseEventAt (scope, { 1.0f, 1.0f }, {}, { 1.0f, 1.0f });
 
-    scope.mouseEnter (event);    // no model yet: nothing to write to
+    scope.mouseEnter (event); // no model yet: nothing to write to
     scope.hints = &hints;
     scope.mouseEnter (event);
     EXPECT_EQ (hints.getText(), "Display the phase response and spectrum.");

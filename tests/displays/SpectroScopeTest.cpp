@@ -14,7 +14,7 @@ namespace
 {
 
 constexpr int width = 360;
-constexpr int height = 144;   // 2 px per dB down to -72
+constexpr int height = 144; // 2 px per dB down to -72
 constexpr int blockSize = 512;
 
 // Where the spectrum's translucent blue shows, over the grid or over nothing.
@@ -90,7 +90,7 @@ TEST (SpectroScope, FullScaleSinePeaksAtZeroDbOnTheOneKilohertzLine)
         const auto peak = topOfSpectrum (test::render (chain.scope));
 
         EXPECT_NEAR (peak.x, 1.0 + oneKhzFraction * (width - 2), 2.0);
-        EXPECT_LE (peak.y, 3);   // 0 dB is the top of the plot, 2 px per dB
+        EXPECT_LE (peak.y, 3); // 0 dB is the top of the plot, 2 px per dB
 
         // The column itself reads about full scale.
         const auto column = (int) (oneKhzFraction * width);
@@ -141,15 +141,20 @@ TEST (SpectroScope, SwitchedOffDrawsNoSpectrumAndForgetsIt)
 
 TEST (SpectroScope, DbLabelsAndLinesFollowTheHeightAndFloor)
 {
-    struct Case { int h; float floor; int step; };
+    struct Case
+    {
+        int h;
+        float floor;
+        int step;
+    };
     for (const auto c : { Case { 120, -72.0f, 2 }, Case { 600, -180.0f, 1 } })
     {
         SCOPED_TRACE (c.h);
         my::SpectrumAnalyser analyser;
         my::SpectroScope scope (&analyser);
         scope.setMinDb (c.floor);
-        scope.colours.set (7, palette::white);      // labels
-        scope.colours.set (1, palette::green);      // horizontal lines
+        scope.colours.set (7, palette::white); // labels
+        scope.colours.set (1, palette::green); // horizontal lines
         scope.setBounds (0, 0, width, c.h);
         const auto image = test::render (scope);
         EXPECT_EQ (scope.gridStep, c.step);
@@ -186,8 +191,7 @@ TEST (SpectroScope, FrequencyLabelsSitRightOfTheirLines)
     scope.setBounds (0, 0, width, height);
     const auto image = test::render (scope);
 
-    const auto whiteIn = [&] (juce::Rectangle<int> area)
-    { return test::countPixels (image, area, [] (juce::Colour p) { return p.getAlpha() > 100 && test::isNearRgb (p, palette::white, 40); }); };
+    const auto whiteIn = [&] (juce::Rectangle<int> area) { return test::countPixels (image, area, [] (juce::Colour p) { return p.getAlpha() > 100 && test::isNearRgb (p, palette::white, 40); }); };
 
     for (const auto f : { 100.0, 1000.0, 10000.0 })
     {
@@ -228,7 +232,7 @@ TEST (SpectroScope, OrderChangeReachesTheAnalyserAndClearsTheHistory)
     for (const auto value : chain.scope.smoothed)
         ASSERT_FLOAT_EQ (value, 0.0f);
 
-    chain.scope.setFftOrder (20);   // no such transform: both keep their order
+    chain.scope.setFftOrder (20); // no such transform: both keep their order
     EXPECT_EQ (chain.scope.fftOrder, 12);
     EXPECT_EQ (chain.processor->getSpectrumAnalyser().getOrder(), 12);
 }

@@ -57,7 +57,7 @@ TEST_F (WaveScopeTest, SilenceShowsOnlyTheGuideLines)
     EXPECT_TRUE (test::isNear (image.getPixelAt (100, height / 12), palette::grey14.interpolatedWith (palette::grey37, 0.5f), 3));
     EXPECT_TRUE (test::isNear (image.getPixelAt (100, 11 * height / 12), palette::grey14.interpolatedWith (palette::grey37, 0.5f), 3));
     EXPECT_TRUE (test::isNear (image.getPixelAt (100, height / 2), palette::grey14.interpolatedWith (palette::grey50, 0.5f), 3));
-    EXPECT_TRUE (test::isNear (image.getPixelAt (0, 30), palette::grey37));   // border
+    EXPECT_TRUE (test::isNear (image.getPixelAt (0, 30), palette::grey37)); // border
 }
 
 TEST_F (WaveScopeTest, ConstantHalfLevelFillsFromItsRowToTheMiddle)
@@ -114,7 +114,7 @@ TEST_F (WaveScopeTest, OptionsSwitchTheirPartsOff)
 TEST_F (WaveScopeTest, NewestPointIsAtTheRightEdge)
 {
     feed (0.0f);
-    feed (0.5f, 4800);   // the last tenth of a second
+    feed (0.5f, 4800); // the last tenth of a second
 
     const auto image = test::render (scope);
     EXPECT_TRUE (blueRows (image, width / 2).empty());

@@ -91,7 +91,7 @@ public:
                 const bool same = std::isnan (want) ? std::isnan (got) : std::bit_cast<uint32_t> (got) == std::bit_cast<uint32_t> (want);
                 if (! same)
                     return "block #" + std::to_string (blocks) + " of " + std::to_string (numSamples) + ", ch " + std::to_string (c)
-                           + ", i " + std::to_string (i) + ": " + std::to_string (got) + " instead of " + std::to_string (want);
+                        + ", i " + std::to_string (i) + ": " + std::to_string (got) + " instead of " + std::to_string (want);
             }
         return {};
     }
@@ -111,10 +111,20 @@ public:
 // blocks, with automation, "active" toggling, non-finite input and prepare in mid-stream.
 TEST (AllPassWavefront, EveryKernelMatchesTheReferenceForm)
 {
-    struct Case { double rate; int minBlock; int maxBlock; };
+    struct Case
+    {
+        double rate;
+        int minBlock;
+        int maxBlock;
+    };
     const Case cases[] = {
-        { 44100.0, 1, 1 },     { 48000.0, 1, 70 },     { 48000.0, 63, 65 }, { 96000.0, 100, 700 },
-        { 44100.0, 512, 512 }, { 8000.0, 50, 300 },    { 22050.0, 1, 4096 },
+        { 44100.0, 1, 1 },
+        { 48000.0, 1, 70 },
+        { 48000.0, 63, 65 },
+        { 96000.0, 100, 700 },
+        { 44100.0, 512, 512 },
+        { 8000.0, 50, 300 },
+        { 22050.0, 1, 4096 },
     };
 
     for (const auto kernel : supportedKernels())
@@ -129,13 +139,13 @@ TEST (AllPassWavefront, EveryKernelMatchesTheReferenceForm)
                 const auto roll = run.unit();
                 if (roll < 0.3f)
                     run.randomParameters();
-                else if (roll < 0.45f)   // a sweep: a new frequency target only
+                else if (roll < 0.45f) // a sweep: a new frequency target only
                     run.setParameters (run.params.freq * (run.unit() < 0.5f ? 1.02f : 0.98f), run.params.slope, run.params.stage, run.params.output, 1.0f);
                 if (run.unit() < 0.02f)
                     run.prepare();
 
                 const auto poison = run.unit() < 0.02f ? (run.unit() < 0.5f ? std::numeric_limits<float>::quiet_NaN()
-                                                                               : std::numeric_limits<float>::infinity())
+                                                                            : std::numeric_limits<float>::infinity())
                                                        : 0.0f;
                 const auto numSamples = run.between (c.minBlock, c.maxBlock);
                 const auto fault = run.runBlock (numSamples, poison);
@@ -150,10 +160,24 @@ TEST (AllPassWavefront, EveryKernelMatchesTheReferenceForm)
 // and a non-finite sample in the very last sample of a block.
 TEST (AllPassWavefront, EveryKernelHandlesTheEdgesOfTheSkew)
 {
-    struct Step { float stage; int numSamples; bool poisonLast = false; };
+    struct Step
+    {
+        float stage;
+        int numSamples;
+        bool poisonLast = false;
+    };
     const std::vector<Step> script = {
-        { 64.0f, 64 }, { 0.0f, 3 }, { 64.0f, 1 }, { 63.999f, 130 }, { 0.0f, 700 }, { 64.0f, 700 }, { 1.0f, 5, true },
-        { 33.3f, 64 }, { 64.0f, 2 }, { 0.5f, 64, true }, { 12.0f, 200 },
+        { 64.0f, 64 },
+        { 0.0f, 3 },
+        { 64.0f, 1 },
+        { 63.999f, 130 },
+        { 0.0f, 700 },
+        { 64.0f, 700 },
+        { 1.0f, 5, true },
+        { 33.3f, 64 },
+        { 64.0f, 2 },
+        { 0.5f, 64, true },
+        { 12.0f, 200 },
     };
 
     for (const auto kernel : supportedKernels())

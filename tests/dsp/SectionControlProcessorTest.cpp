@@ -19,7 +19,12 @@ using Chain = test::SettledProcessor;
 
 TEST (AllPassChain, CoefficientValuesAt44k1)
 {
-    struct Case { float slope; float b0; float b1; };
+    struct Case
+    {
+        float slope;
+        float b0;
+        float b1;
+    };
     for (const auto& c : { Case { 0.0f, 0.6985f, -1.6813f }, Case { 1.0f, 0.9953f, -1.9751f } })
     {
         Chain chain (44100.0, { { "freq", 1000.0f }, { "slope", c.slope } });
@@ -66,11 +71,10 @@ TEST (AllPassChain, FollowsAChangeOfParameterTree)
     th::SectionControlProcessor section;
     section.prepare ({ 48000.0, 512, 2 });
 
-    const auto levelWith = [&section] (ThisPluginAudioProcessor& p)
-    {
+    const auto levelWith = [&section] (ThisPluginAudioProcessor& p) {
         section.valueTreeState_ = &p.getValueTreeState();
         juce::AudioBuffer<float> buffer (2, 4096);
-        for (int block = 0; block < 4; ++block)   // past the 10 ms gain ramp
+        for (int block = 0; block < 4; ++block) // past the 10 ms gain ramp
         {
             for (int c = 0; c < 2; ++c)
                 juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.5f, buffer.getNumSamples());
@@ -124,7 +128,7 @@ TEST (AllPassChain, FractionalStageIsTheMeanOfItsNeighbours)
         maxNeighbourDiff = std::max (maxNeighbourDiff, (double) std::abs (o2[i] - o3[i]));
     }
     EXPECT_LT (maxDiff, 1e-6);
-    EXPECT_GT (maxNeighbourDiff, 0.1);   // the neighbours really differ, so the mean is not flat
+    EXPECT_GT (maxNeighbourDiff, 0.1); // the neighbours really differ, so the mean is not flat
 }
 
 TEST (AllPassChain, OutputGainReachesItsTargetOverTenMilliseconds)
@@ -228,7 +232,7 @@ TEST (AllPassChain, SwitchingOffAndOnResumesTheTails)
     const auto expected = continuous.run (silence);
     const auto resumed = paused.run (silence);
     EXPECT_EQ (resumed, expected);
-    EXPECT_GT (std::abs (resumed[100]), 1e-6f);   // there really was a tail
+    EXPECT_GT (std::abs (resumed[100]), 1e-6f); // there really was a tail
 }
 
 TEST (AllPassChain, NonFiniteInputDoesNotPoisonLaterBlocks)

@@ -124,10 +124,15 @@ TEST_F (EditorTest, ClosingWritesTheScaleAndReopeningRestoresIt)
 TEST_F (EditorTest, UnusableStoredScalesFallBackOrAreLimited)
 {
     const std::pair<juce::var, float> cases[] = {
-        { juce::var ("notSet"), 1.0f }, { juce::var(), 1.0f },  { juce::var (0.0), 1.0f },
-        { juce::var (-2.0), 1.0f },     { juce::var (std::nan ("")), 1.0f },
+        { juce::var ("notSet"), 1.0f },
+        { juce::var(), 1.0f },
+        { juce::var (0.0), 1.0f },
+        { juce::var (-2.0), 1.0f },
+        { juce::var (std::nan ("")), 1.0f },
         { juce::var (std::numeric_limits<double>::infinity()), 1.0f },
-        { juce::var (0.8), 0.8f },      { juce::var (2), 2.0f }, { juce::var (100.0), 4.0f },
+        { juce::var (0.8), 0.8f },
+        { juce::var (2), 2.0f },
+        { juce::var (100.0), 4.0f },
     };
     for (const auto& [stored, scale] : cases)
         EXPECT_FLOAT_EQ (ThisPluginAudioProcessorEditor::scaleFromStored (stored), scale) << stored.toString();
@@ -160,12 +165,11 @@ TEST_F (EditorTest, PowerButtonOffGivesEveryDisplayItsInactiveLookWithinOneTick)
     undo.clearUndoHistory();
 
     auto& power = w.header.headerBar.powerButton;
-    power.setToggleState (false, juce::sendNotificationSync);   // what a click does, synchronously
+    power.setToggleState (false, juce::sendNotificationSync); // what a click does, synchronously
     processor.getValueTreeState().copyState();
     ASSERT_EQ (test::getParameter (processor, "active"), 0.0f);
 
-    const auto tick = [&w]
-    {
+    const auto tick = [&w] {
         w.control.timerCallback();
         w.scope.timerCallback();
         w.levelMeter.timerCallback();
@@ -254,9 +258,9 @@ TEST_F (EditorTest, RendersTheWholeEditorWithItsTitle)
 {
     ThisPluginAudioProcessorEditor editor (processor);
     const auto image = test::render (editor);
-    EXPECT_EQ (image.getPixelAt (200, 28), juce::Colour (0xff232323));   // header
-    EXPECT_EQ (image.getPixelAt (2, 100), juce::Colour (0xff141414));    // scope section margin
-    EXPECT_EQ (image.getPixelAt (2, 240), juce::Colour (0xff323232));    // control section
+    EXPECT_EQ (image.getPixelAt (200, 28), juce::Colour (0xff232323)); // header
+    EXPECT_EQ (image.getPixelAt (2, 100), juce::Colour (0xff141414));  // scope section margin
+    EXPECT_EQ (image.getPixelAt (2, 240), juce::Colour (0xff323232));  // control section
     // "VEERLINE" in 0xFFDCDCDC from x = 26 in the header.
     EXPECT_GT (test::countPixels (image, R (26, 0, 100, 30), [] (juce::Colour c) { return test::isNear (c, juce::Colour (0xffdcdcdc), 12); }), 20);
 }

@@ -4,7 +4,11 @@
 
 TEST (HintModel, LooksUpTheTextOfTheControlUnderTheMouse)
 {
-    struct Case { const char* key; const char* text; };
+    struct Case
+    {
+        const char* key;
+        const char* text;
+    };
     const Case cases[] {
         { "active", "Enable/disable this device." },
         { "undo", "Undo" },
@@ -18,9 +22,9 @@ TEST (HintModel, LooksUpTheTextOfTheControlUnderTheMouse)
         { "freq", "Set the frequency of the all-pass filters." },
         { "slope", "Set the slope of the phase response of the all-pass filters." },
         { "output", "Set the output volume." },
-        { "", "" },               // the mouse is over no control
-        { "logo", "" },           // a control without hint text
-        { "Freq", "" },           // keys are exact
+        { "", "" },     // the mouse is over no control
+        { "logo", "" }, // a control without hint text
+        { "Freq", "" }, // keys are exact
     };
 
     th::HintModel model;

@@ -82,7 +82,7 @@ TEST_F (SectionScopeTest, RunningAudioKeepsThePublishedRecordUntilItStops)
         processBlocks (1);
     }
     const auto caughtUp = designedForDials (48000.0);
-    EXPECT_EQ (drawnCoefficients(), caughtUp);   // the audio has caught up with the dial
+    EXPECT_EQ (drawnCoefficients(), caughtUp); // the audio has caught up with the dial
 
     // Processing stops (the first tick still sees the last blocks); the dial moves on.
     test::setParameter (processor, "freq", 200.0f);

@@ -41,15 +41,15 @@ struct SettingsStoreTest : ::testing::Test
 
 TEST_F (SettingsStoreTest, LivesInTheUsersConfigFolder)
 {
-   #if JUCE_WINDOWS || JUCE_MAC
+#if JUCE_WINDOWS || JUCE_MAC
     const auto separator = juce::File::getSeparatorString();
     EXPECT_TRUE (juce::File::isAbsolutePath (store.getFilePath()));
     EXPECT_TRUE (store.getFilePath().endsWith (separator + store.makerName + separator + "qrv Veerline" + separator + "settings.txt"));
-   #else
+#else
     const auto config = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
     ASSERT_TRUE (config.isNotEmpty());
     EXPECT_EQ (store.getFilePath(), config + "/" + store.makerName + "/qrv Veerline/settings.txt");
-   #endif
+#endif
 }
 
 TEST_F (SettingsStoreTest, FirstCreationWritesDefaultsButNoCountYet)
@@ -59,7 +59,7 @@ TEST_F (SettingsStoreTest, FirstCreationWritesDefaultsButNoCountYet)
     EXPECT_FALSE (store.has ("uiScale"));
 
     store.initialise();
-    store.countEditorOpen();   // the creation itself is a write less than 2 s ago
+    store.countEditorOpen(); // the creation itself is a write less than 2 s ago
 
     ASSERT_TRUE (file().existsAsFile());
     const auto text = file().loadFileAsString();
@@ -71,9 +71,9 @@ TEST_F (SettingsStoreTest, FirstCreationWritesDefaultsButNoCountYet)
     EXPECT_TRUE (j["updatedAt"].is_string());
     EXPECT_TRUE (text.startsWith ("{\"createdAt\":"));
     EXPECT_FALSE (store.has ("editorOpenCount"));
-    EXPECT_EQ (j["createdAt"].get<std::string>().size(), 19u);   // 2024-05-01T13:45:10
+    EXPECT_EQ (j["createdAt"].get<std::string>().size(), 19u); // 2024-05-01T13:45:10
 
-    store.initialise();   // an existing file is left alone
+    store.initialise(); // an existing file is left alone
     EXPECT_EQ (json(), j);
 }
 
@@ -85,7 +85,7 @@ TEST_F (SettingsStoreTest, CountsOpeningsMoreThanTwoSecondsApart)
     store.countEditorOpen();
     EXPECT_EQ ((int) store.get ("editorOpenCount"), 0);
 
-    store.countEditorOpen();   // at once: not counted
+    store.countEditorOpen(); // at once: not counted
     EXPECT_EQ ((int) store.get ("editorOpenCount"), 0);
 
     ageBy (3);
@@ -135,7 +135,7 @@ TEST_F (SettingsStoreTest, UnreadableFileIsKeptAsBackupAndReplaced)
     EXPECT_DOUBLE_EQ ((double) store.get ("uiScale"), 1.75);
     EXPECT_TRUE (store.has ("updatedAt"));
 
-    writeRaw ("[1,2,3]");   // JSON, but not an object
+    writeRaw ("[1,2,3]"); // JSON, but not an object
     EXPECT_FALSE (store.has ("uiScale"));
     store.touchUpdatedAt();
     EXPECT_TRUE (json().is_object());

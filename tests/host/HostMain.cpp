@@ -23,11 +23,11 @@ int main (int argc, char** argv)
     const auto config = juce::File::getSpecialLocation (juce::File::tempDirectory)
                             .getNonexistentChildFile ("veerline-host-config", "", false);
     config.createDirectory();
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     _putenv_s ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8());
-   #else
+#else
     setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
-   #endif
+#endif
 
     ::testing::InitGoogleTest (&argc, argv);
     const auto result = RUN_ALL_TESTS();

@@ -90,8 +90,7 @@ TEST (Host, OffersStereoInAndOutOnly)
 {
     Hosted h;
     ASSERT_NE (h.plugin, nullptr);
-    const auto layout = [] (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
-    {
+    const auto layout = [] (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out) {
         juce::AudioProcessor::BusesLayout l;
         l.inputBuses.add (in);
         l.outputBuses.add (out);
@@ -154,7 +153,7 @@ TEST (Host, ProcessesAudioThroughTheBundle)
             }
     }
     EXPECT_TRUE (changed);
-    EXPECT_NEAR (outEnergy / inEnergy, 1.0, 0.05);   // all-pass: the level stays
+    EXPECT_NEAR (outEnergy / inEnergy, 1.0, 0.05); // all-pass: the level stays
 
     // "Active" off through the host: bit-exact bypass.
     h.param (0)->setValueNotifyingHost (0.0f);
@@ -211,8 +210,7 @@ TEST (Host, SurvivesWhatHostsDo)
         p.prepareToPlay (44100.0, 128);
 
         std::atomic<bool> stop { false };
-        std::thread automation ([&h, &stop]
-        {
+        std::thread automation ([&h, &stop] {
             std::mt19937 r (5);
             std::uniform_real_distribution<float> u (0.0f, 1.0f);
             while (! stop.load())
@@ -230,7 +228,7 @@ TEST (Host, SurvivesWhatHostsDo)
             EXPECT_TRUE (clean (buffer)) << size;
         }
 
-        p.prepareToPlay (96000.0, 512);   // a new rate without releaseResources
+        p.prepareToPlay (96000.0, 512); // a new rate without releaseResources
         for (int b = 0; b < 50; ++b)
         {
             juce::AudioBuffer<float> buffer (2, 512);
@@ -264,9 +262,9 @@ guard::Report playGuarded (Hosted& h, bool automate, int64_t& blocks)
     juce::MemoryBlock saved;
     p.getStateInformation (saved);
     const bool withEditor = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
-   #if JUCE_LINUX
+#if JUCE_LINUX
     XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-   #endif
+#endif
 
     std::atomic<int64_t> played { 0 };
     guard::reset();
@@ -277,8 +275,7 @@ guard::Report playGuarded (Hosted& h, bool automate, int64_t& blocks)
         p.prepareToPlay (rate, 4096);
 
         std::atomic<bool> stop { false };
-        std::thread audio ([&]
-        {
+        std::thread audio ([&] {
             juce::AudioBuffer<float> buffer (2, 4096);
             juce::MidiBuffer midi;
             std::mt19937 rng (7);
@@ -454,13 +451,13 @@ namespace
 // cannot be read.
 int64_t liveHeapBytes()
 {
-   #if VEERLINE_SANITIZED_HEAP
+#if VEERLINE_SANITIZED_HEAP
     return (int64_t) __sanitizer_get_current_allocated_bytes();
-   #elif defined(__GLIBC__)
+#elif defined(__GLIBC__)
     return (int64_t) mallinfo2().uordblks;
-   #else
+#else
     return -1;
-   #endif
+#endif
 }
 
 // Hosts open and close editors all session long and make and drop instances with every project: none
@@ -469,12 +466,11 @@ TEST (Host, InstancesAndEditorsLeaveNoLiveAllocations)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
         GTEST_SKIP() << "no display";
-   #if JUCE_LINUX
+#if JUCE_LINUX
     XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-   #endif
+#endif
 
-    const auto cycle = []
-    {
+    const auto cycle = [] {
         for (int i = 0; i < 10; ++i)
             Hosted discarded;
 
@@ -499,7 +495,7 @@ TEST (Host, InstancesAndEditorsLeaveNoLiveAllocations)
     if (live.front() < 0)
         GTEST_SKIP() << "no heap statistics on this platform";
 
-    for (int round = 0; round < 10; ++round)   // 110 instances and 500 editors
+    for (int round = 0; round < 10; ++round) // 110 instances and 500 editors
     {
         cycle();
         live.push_back (liveHeapBytes());
@@ -522,15 +518,15 @@ TEST (Host, InstancesAndEditorsLeaveNoLiveAllocations)
     const auto growth = live.back() - live.front();
     std::cout << "  grew " << growth << " bytes over 110 instances and 500 editors; one editor holds "
               << editorBytes << std::endl;
-   #if VEERLINE_SANITIZED_HEAP
+#if VEERLINE_SANITIZED_HEAP
     // With a sanitizer's runtime, glibc keeps the exit-handler blocks of every load of the module
     // (about 6.7 KB a load, all of the growth in AddressSanitizer's heap profile), so the figure grows
     // with each reload. A leak here fails the AddressSanitizer run at exit instead (LeakSanitizer).
     GTEST_SKIP() << "live-heap growth is compared in builds without the sanitizer";
-   #else
-    EXPECT_LT (growth, 16 * 1024);   // less than 32 bytes per editor
+#else
+    EXPECT_LT (growth, 16 * 1024); // less than 32 bytes per editor
     EXPECT_LT (growth, editorBytes);
-   #endif
+#endif
 }
 
 // The editor as a user gets it: opened by the host and shown in a real window (needs a display;
@@ -552,9 +548,9 @@ TEST (Host, ShowsTheFullEditorInARealWindow)
     // Two JUCE copies share one X connection here (ours and the plug-in's), and either may put back
     // Xlib's default error handler, which exits on harmless errors such as property requests
     // for window-manager atoms that Xvfb without a window manager lacks.
-   #if JUCE_LINUX
+#if JUCE_LINUX
     XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-   #endif
+#endif
 
     juce::DocumentWindow window ("qrv Veerline", juce::Colours::black, 0);
     window.setContentNonOwned (editor.get(), true);

@@ -40,9 +40,9 @@ std::unique_ptr<Plugin> load (double rate = scenario::sampleRate, int maxBlock =
 }
 
 // Stereo audio in planar buffers.
-using scenario::Stereo;
-using scenario::scenarioInput;
 using scenario::clean;
+using scenario::scenarioInput;
+using scenario::Stereo;
 
 // The whole scenario through the LV2, in place, as hosts that reuse one buffer do.
 std::vector<float> renderScenario (Plugin& plugin)
@@ -85,9 +85,7 @@ TEST (Lv2Host, DescribesItselfAsTheVst3Does)
         const char* label;
         float min, max, def;
     };
-    const Expected expected[] { { "Active", 0.0f, 1.0f, 1.0f },   { "Stage", 0.0f, 64.0f, 32.0f },
-                                { "Freq", 20.0f, 20000.0f, 1000.0f }, { "Slope", 0.0f, 1.0f, 0.0f },
-                                { "Output", -12.0f, 12.0f, 0.0f } };
+    const Expected expected[] { { "Active", 0.0f, 1.0f, 1.0f }, { "Stage", 0.0f, 64.0f, 32.0f }, { "Freq", 20.0f, 20000.0f, 1000.0f }, { "Slope", 0.0f, 1.0f, 0.0f }, { "Output", -12.0f, 12.0f, 0.0f } };
     ASSERT_EQ (report.parameters.size(), 5u);
     for (int i = 0; i < 5; ++i)
     {

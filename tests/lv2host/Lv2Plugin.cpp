@@ -134,7 +134,7 @@ void Plugin::connectPorts()
         if (p.isAtom)
             lilv_instance_connect_port (instance_, i, p.isInput ? control_.data() : notify_.data());
         else if (! p.isAudio)
-            lilv_instance_connect_port (instance_, i, &controls_[i]);   // enabled, free-wheeling, latency
+            lilv_instance_connect_port (instance_, i, &controls_[i]); // enabled, free-wheeling, latency
     }
 
     lilv_node_free (audioClass);

@@ -116,8 +116,7 @@ Description describe (World& world, const char* pluginUri)
         data.append (std::istreambuf_iterator<char> (file), {});
         lilv_free (path);
     }
-    const auto position = [&data] (const Description::Parameter& p)
-    {
+    const auto position = [&data] (const Description::Parameter& p) {
         const auto local = p.uri.substr (p.uri.rfind (':') + 1);
         const auto at = data.find ("plug:" + local + "\n");
         return at == std::string::npos ? data.size() : at;

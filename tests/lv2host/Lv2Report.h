@@ -20,7 +20,7 @@ struct Description
     bool found = false;
     std::string name, vendor, version, homepage, email;
     int audioInputs = 0, audioOutputs = 0;
-    std::vector<Parameter> parameters;   // in the order the plug-in's data file lists them
+    std::vector<Parameter> parameters; // in the order the plug-in's data file lists them
 };
 
 Description describe (World& world, const char* pluginUri);

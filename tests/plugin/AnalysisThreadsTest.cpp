@@ -19,8 +19,7 @@ TEST (AnalysisThreads, DisplaysReadWhileTheAudioThreadFeeds)
     p.setEditorOpen (true);
 
     std::atomic<bool> audioDone { false };
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, 256);
         juce::MidiBuffer midi;
         for (int block = 0; block < 400; ++block)
@@ -73,8 +72,7 @@ TEST (AnalysisThreads, DisplaysReadWhileTheAudioThreadFeeds)
         if (reads % 64 == 0)
             p.getSpectrumAnalyser().setOrder (reads % 128 == 0 ? 12 : 13);
         std::this_thread::yield();
-    }
-    while (! audioDone.load());
+    } while (! audioDone.load());
 
     audio.join();
     EXPECT_GT (reads, 0);

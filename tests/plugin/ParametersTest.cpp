@@ -14,9 +14,23 @@ juce::RangedAudioParameter& param (ThisPluginAudioProcessor& p, const char* id)
 TEST (FormatValueText, FollowsTheSharedNumberRule)
 {
     const std::pair<float, const char*> cases[] = {
-        { 0.0f, "0.00" },    { 0.004f, "0.00" },   { -0.004f, "0.00" }, { 0.006f, "0.01" },  { 1.234f, "1.23" },
-        { -9.994f, "-9.99" }, { 17.5f, "17.5" },   { 64.0f, "64.0" },   { -12.0f, "-12.0" }, { 150.0f, "150" },
-        { 150.9f, "150" },    { 999.9f, "999" },   { 699.99994f, "700" }, { 999.9999f, "1.00k" },   { 1000.0f, "1.00k" }, { 9994.0f, "9.99k" }, { 20000.0f, "20.0k" },
+        { 0.0f, "0.00" },
+        { 0.004f, "0.00" },
+        { -0.004f, "0.00" },
+        { 0.006f, "0.01" },
+        { 1.234f, "1.23" },
+        { -9.994f, "-9.99" },
+        { 17.5f, "17.5" },
+        { 64.0f, "64.0" },
+        { -12.0f, "-12.0" },
+        { 150.0f, "150" },
+        { 150.9f, "150" },
+        { 999.9f, "999" },
+        { 699.99994f, "700" },
+        { 999.9999f, "1.00k" },
+        { 1000.0f, "1.00k" },
+        { 9994.0f, "9.99k" },
+        { 20000.0f, "20.0k" },
     };
 
     for (const auto& [value, text] : cases)
@@ -41,12 +55,25 @@ TEST (Parameters, HostSeesFiveParametersInOrderWithTheirTexts)
 TEST (Parameters, ValueTextsAtTheEdges)
 {
     ThisPluginAudioProcessor p;
-    struct Case { const char* id; float value; const char* text; };
+    struct Case
+    {
+        const char* id;
+        float value;
+        const char* text;
+    };
     const Case cases[] = {
-        { "freq", 20000.0f, "20.0k Hz" }, { "freq", 150.0f, "150 Hz" }, { "freq", 150.9f, "150 Hz" }, { "freq", 700.0f, "700 Hz" },
-        { "output", -12.0f, "-12.0 dB" }, { "output", -0.004f, "0.00 dB" }, { "output", 12.0f, "12.0 dB" },
-        { "stage", 17.5f, "17.5" },       { "stage", 64.0f, "64.0" },       { "slope", 0.25f, "0.25" },
-        { "active", 0.0f, "Off" },        { "active", 1.0f, "On" },
+        { "freq", 20000.0f, "20.0k Hz" },
+        { "freq", 150.0f, "150 Hz" },
+        { "freq", 150.9f, "150 Hz" },
+        { "freq", 700.0f, "700 Hz" },
+        { "output", -12.0f, "-12.0 dB" },
+        { "output", -0.004f, "0.00 dB" },
+        { "output", 12.0f, "12.0 dB" },
+        { "stage", 17.5f, "17.5" },
+        { "stage", 64.0f, "64.0" },
+        { "slope", 0.25f, "0.25" },
+        { "active", 0.0f, "Off" },
+        { "active", 1.0f, "On" },
     };
 
     for (const auto& c : cases)
@@ -59,11 +86,22 @@ TEST (Parameters, ValueTextsAtTheEdges)
 TEST (Parameters, RangeMappings)
 {
     ThisPluginAudioProcessor p;
-    struct Case { const char* id; float normalised; float plain; float tolerance; };
+    struct Case
+    {
+        const char* id;
+        float normalised;
+        float plain;
+        float tolerance;
+    };
     const Case cases[] = {
-        { "freq", 0.0f, 20.0f, 1e-3f },    { "freq", 0.5f, 632.456f, 0.01f }, { "freq", 1.0f, 20000.0f, 0.05f },
-        { "output", 0.5f, 0.0f, 1e-6f },   { "output", 0.0f, -12.0f, 1e-6f }, { "stage", 0.5f, 32.0f, 1e-6f },
-        { "stage", 0.25f, 16.0f, 1e-6f },  { "slope", 0.75f, 0.75f, 1e-6f },
+        { "freq", 0.0f, 20.0f, 1e-3f },
+        { "freq", 0.5f, 632.456f, 0.01f },
+        { "freq", 1.0f, 20000.0f, 0.05f },
+        { "output", 0.5f, 0.0f, 1e-6f },
+        { "output", 0.0f, -12.0f, 1e-6f },
+        { "stage", 0.5f, 32.0f, 1e-6f },
+        { "stage", 0.25f, 16.0f, 1e-6f },
+        { "slope", 0.75f, 0.75f, 1e-6f },
     };
 
     for (const auto& c : cases)
@@ -80,12 +118,25 @@ TEST (Parameters, RangeMappings)
 TEST (Parameters, OwnTextsReadBackAsTheValueTheyShow)
 {
     ThisPluginAudioProcessor p;
-    struct Case { const char* id; const char* text; float plain; };
+    struct Case
+    {
+        const char* id;
+        const char* text;
+        float plain;
+    };
     const Case cases[] = {
-        { "freq", "1.00k Hz", 1000.0f }, { "freq", "1.00k", 1000.0f }, { "freq", "20.0k Hz", 20000.0f },
-        { "freq", "632 Hz", 632.0f },    { "freq", "440", 440.0f },    { "freq", "2.5K", 2500.0f },
-        { "freq", "hello", 20.0f },      { "output", "-12.0 dB", -12.0f }, { "output", "3", 3.0f },
-        { "output", "+40 dB", 12.0f },   { "stage", "17.5", 17.5f },   { "slope", "1e-1", 0.1f },
+        { "freq", "1.00k Hz", 1000.0f },
+        { "freq", "1.00k", 1000.0f },
+        { "freq", "20.0k Hz", 20000.0f },
+        { "freq", "632 Hz", 632.0f },
+        { "freq", "440", 440.0f },
+        { "freq", "2.5K", 2500.0f },
+        { "freq", "hello", 20.0f },
+        { "output", "-12.0 dB", -12.0f },
+        { "output", "3", 3.0f },
+        { "output", "+40 dB", 12.0f },
+        { "stage", "17.5", 17.5f },
+        { "slope", "1e-1", 0.1f },
     };
 
     for (const auto& c : cases)
@@ -116,8 +167,7 @@ struct ForeignProcessor final : juce::AudioProcessor
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
 
-    juce::AudioProcessorValueTreeState tree { *this, nullptr, "Foreign",
-        { std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "other", 1 }, "Other", 0.0f, 1.0f, 0.5f) } };
+    juce::AudioProcessorValueTreeState tree { *this, nullptr, "Foreign", { std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "other", 1 }, "Other", 0.0f, 1.0f, 0.5f) } };
 };
 
 // What the editor's timers read: the tree's value, and the default, not a crash, from a tree without it.

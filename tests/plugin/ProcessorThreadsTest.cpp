@@ -17,8 +17,7 @@ TEST (ProcessorThreads, CoefficientHandOverWhileAutomating)
     p.prepareToPlay (48000.0, 64);
     std::atomic<bool> stop { false };
 
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, 64);
         juce::MidiBuffer midi;
         while (! stop.load())

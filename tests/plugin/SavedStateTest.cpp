@@ -64,7 +64,7 @@ TEST (SavedState, ReadsEveryValueTypeJuceWrites)
     auto bytes = bytesOf (tree);
     EXPECT_TRUE (read (bytes).isEquivalentTo (tree));
 
-    bytes.append ("JUCEPrivateData", 15);   // what a wrapper may leave after the tree
+    bytes.append ("JUCEPrivateData", 15); // what a wrapper may leave after the tree
     EXPECT_TRUE (read (bytes).isEquivalentTo (tree));
 }
 
@@ -85,14 +85,17 @@ TEST (SavedState, EveryTruncationIsRejected)
 // or recurse without end.
 TEST (SavedState, ImpossibleCountsSizesAndNestingAreRejected)
 {
-    const auto P = [] (std::initializer_list<int> rest)
-    {
+    const auto P = [] (std::initializer_list<int> rest) {
         juce::MemoryBlock block ("P\0", 2);
         block.append (bytesOf (rest).getData(), rest.size());
         return block;
     };
 
-    const struct { const char* what; juce::MemoryBlock bytes; } cases[] = {
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+    } cases[] = {
         { "2^31 - 1 properties", P ({ 0x04, 0xff, 0xff, 0xff, 0x7f }) },
         { "2^31 - 1 children", P ({ 0x00, 0x04, 0xff, 0xff, 0xff, 0x7f }) },
         { "negative property count", P ({ 0x81, 0x01, 0x00 }) },
@@ -123,10 +126,10 @@ TEST (SavedState, ImpossibleCountsSizesAndNestingAreRejected)
 
     // The same shapes with true counts and sizes read fine, so each case above fails for its own reason.
     const juce::MemoryBlock sane[] = {
-        P ({ 0x01, 0x01, 'v', 0, 0x01, 0x03, 5, 'x', 0, 0x00 }),         // one string property
-        P ({ 0x01, 0x01, 'v', 0, 0x01, 0x05, 1, 1, 0, 0, 0, 0x00 }),     // one int property
+        P ({ 0x01, 0x01, 'v', 0, 0x01, 0x03, 5, 'x', 0, 0x00 }),           // one string property
+        P ({ 0x01, 0x01, 'v', 0, 0x01, 0x05, 1, 1, 0, 0, 0, 0x00 }),       // one int property
         P ({ 0x01, 0x01, 'v', 0, 0x01, 0x04, 7, 0x01, 0x01, 0x00, 0x00 }), // an array holding one void
-        P ({ 0x00, 0x01, 0x01, 'C', 0, 0x00, 0x00 }),                    // one child
+        P ({ 0x00, 0x01, 0x01, 'C', 0, 0x00, 0x00 }),                      // one child
     };
     for (const auto& bytes : sane)
         EXPECT_TRUE (read (bytes).isValid());

@@ -263,8 +263,7 @@ TEST_F (StateTest, MissingNonFiniteAndOutOfRangeValuesAreMadeSafe)
     changeAll (p);
 
     juce::ValueTree tree ("Parameters");
-    auto add = [&] (const juce::var& id, const juce::var& value)
-    {
+    auto add = [&] (const juce::var& id, const juce::var& value) {
         juce::ValueTree child ("PARAM");
         child.setProperty ("id", id, nullptr);
         if (! value.isVoid())
@@ -276,7 +275,7 @@ TEST_F (StateTest, MissingNonFiniteAndOutOfRangeValuesAreMadeSafe)
     add ("freq", -std::numeric_limits<double>::infinity());
     add ("slope", "banana");
     add ("output", juce::var());
-    add (std::numeric_limits<double>::quiet_NaN(), 0.5);   // an id that is no text names no parameter
+    add (std::numeric_limits<double>::quiet_NaN(), 0.5); // an id that is no text names no parameter
 
     juce::MemoryOutputStream out;
     tree.writeToStream (out);

@@ -53,7 +53,7 @@ bool save (const juce::File& file, int width, int height, std::initializer_list<
         for (auto* layer : layers)
         {
             const juce::Graphics::ScopedSaveState state (g);
-            g.reduceClipRegion (layer->getBounds());   // as a parent clips its children
+            g.reduceClipRegion (layer->getBounds()); // as a parent clips its children
             g.setOrigin (layer->getPosition());
             layer->paintEntireComponent (g, false);
         }
@@ -132,7 +132,9 @@ int main (int argc, char** argv)
     const my::ScopedEmbeddedArialLookAndFeel embeddedArial;
 
     auto directory = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                         .getParentDirectory().getParentDirectory().getChildFile ("snapshots");
+                         .getParentDirectory()
+                         .getParentDirectory()
+                         .getChildFile ("snapshots");
     if (argc > 1)
         directory = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
 

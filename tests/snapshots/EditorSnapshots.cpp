@@ -39,7 +39,7 @@ void tick (ThisPluginAudioProcessorEditor& editor)
         meter.timerCallback();
     w.levelMeter.peakLabel.timerCallback();
     editor.timerCallback();
-    editor.createComponentSnapshot (editor.getLocalBounds());   // displays advance their smoothing as they paint
+    editor.createComponentSnapshot (editor.getLocalBounds()); // displays advance their smoothing as they paint
 }
 
 bool writePng (const juce::Image& image, const juce::File& file)
@@ -62,7 +62,9 @@ int main (int argc, char** argv)
 
     const auto outDir = argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1])
                                  : juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                                       .getParentDirectory().getParentDirectory().getChildFile ("snapshots");
+                                       .getParentDirectory()
+                                       .getParentDirectory()
+                                       .getChildFile ("snapshots");
     outDir.createDirectory();
 
     ThisPluginAudioProcessor processor;
@@ -78,7 +80,7 @@ int main (int argc, char** argv)
         juce::AudioBuffer<float> buffer (2, 480);
         juce::MidiBuffer midi;
 
-        for (int block = 0; block < 300; ++block)   // 3 s of audio, a display tick every 100 ms
+        for (int block = 0; block < 300; ++block) // 3 s of audio, a display tick every 100 ms
         {
             for (int i = 0; i < buffer.getNumSamples(); ++i)
             {

@@ -248,8 +248,7 @@ TEST (Standalone, OpensTheEditorWithoutAudioQuitsCleanlyAndKeepsTheSettings)
     // A second run starts from what the first saved and leaves the plug-in state as it was.
     runOnce (home, x.display);
     const auto afterSecond = read (settings);
-    const auto state = [] (const std::string& s)
-    {
+    const auto state = [] (const std::string& s) {
         const auto at = s.find ("filterState");
         return at == std::string::npos ? std::string() : s.substr (at, s.find ("/>", at) - at);
     };

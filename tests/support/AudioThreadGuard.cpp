@@ -11,20 +11,20 @@
 
 #ifndef VEERLINE_GUARD_OFF
 
-#include <dlfcn.h>
-#include <execinfo.h>
-#include <link.h>
-#include <malloc.h>
-#include <pthread.h>
+ #include <dlfcn.h>
+ #include <execinfo.h>
+ #include <link.h>
+ #include <malloc.h>
+ #include <pthread.h>
 
-#include <cstdio>
-#include <cstring>
+ #include <cstdio>
+ #include <cstring>
 
-#include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <cstdlib>
-#include <new>
+ #include <algorithm>
+ #include <atomic>
+ #include <cerrno>
+ #include <cstdlib>
+ #include <new>
 
 extern "C"
 {
@@ -38,7 +38,10 @@ void __libc_free (void*);
 namespace
 {
 
-enum Kind { allocation, release, wait, mutex };
+enum Kind { allocation,
+            release,
+            wait,
+            mutex };
 
 thread_local bool insideProcess = false;
 
@@ -52,7 +55,13 @@ constexpr int maxFrames = 48;
 
 // Each distinct place a call came from (its stack), recorded without allocating, with how often.
 constexpr int maxSites = 32;
-struct Site { Kind kind; void* frames[maxFrames]; int numFrames; std::atomic<int64_t> calls; };
+struct Site
+{
+    Kind kind;
+    void* frames[maxFrames];
+    int numFrames;
+    std::atomic<int64_t> calls;
+};
 Site sites[maxSites];
 std::atomic<int> numSites { 0 };
 
@@ -136,12 +145,36 @@ std::atomic<void*> realLock, realTryLock, realUnlock, realWait, realTimedWait, r
 extern "C"
 {
 
-void* malloc (size_t n) noexcept             { note (allocation); return __libc_malloc (n); }
-void* calloc (size_t n, size_t size) noexcept { note (allocation); return __libc_calloc (n, size); }
-void* realloc (void* p, size_t n) noexcept   { note (allocation); return __libc_realloc (p, n); }
-void* aligned_alloc (size_t a, size_t n) noexcept { note (allocation); return __libc_memalign (a, n); }
-void* memalign (size_t a, size_t n) noexcept { note (allocation); return __libc_memalign (a, n); }
-void free (void* p) noexcept                 { if (p != nullptr) note (release); __libc_free (p); }
+void* malloc (size_t n) noexcept
+{
+    note (allocation);
+    return __libc_malloc (n);
+}
+void* calloc (size_t n, size_t size) noexcept
+{
+    note (allocation);
+    return __libc_calloc (n, size);
+}
+void* realloc (void* p, size_t n) noexcept
+{
+    note (allocation);
+    return __libc_realloc (p, n);
+}
+void* aligned_alloc (size_t a, size_t n) noexcept
+{
+    note (allocation);
+    return __libc_memalign (a, n);
+}
+void* memalign (size_t a, size_t n) noexcept
+{
+    note (allocation);
+    return __libc_memalign (a, n);
+}
+void free (void* p) noexcept
+{
+    if (p != nullptr) note (release);
+    __libc_free (p);
+}
 
 int posix_memalign (void** result, size_t a, size_t n) noexcept
 {
@@ -229,25 +262,65 @@ void deallocate (void* p) noexcept
 
 } // namespace
 
-void* operator new (size_t n)                                          { return allocate (n); }
-void* operator new[] (size_t n)                                        { return allocate (n); }
-void* operator new (size_t n, const std::nothrow_t&) noexcept          { try { return allocate (n); } catch (...) { return nullptr; } }
-void* operator new[] (size_t n, const std::nothrow_t&) noexcept        { try { return allocate (n); } catch (...) { return nullptr; } }
-void* operator new (size_t n, std::align_val_t a)                      { return allocateAligned (n, a); }
-void* operator new[] (size_t n, std::align_val_t a)                    { return allocateAligned (n, a); }
-void* operator new (size_t n, std::align_val_t a, const std::nothrow_t&) noexcept   { try { return allocateAligned (n, a); } catch (...) { return nullptr; } }
-void* operator new[] (size_t n, std::align_val_t a, const std::nothrow_t&) noexcept { try { return allocateAligned (n, a); } catch (...) { return nullptr; } }
-void operator delete (void* p) noexcept                                { deallocate (p); }
-void operator delete[] (void* p) noexcept                              { deallocate (p); }
-void operator delete (void* p, size_t) noexcept                        { deallocate (p); }
-void operator delete[] (void* p, size_t) noexcept                      { deallocate (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept         { deallocate (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept       { deallocate (p); }
-void operator delete (void* p, std::align_val_t) noexcept              { deallocate (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept            { deallocate (p); }
-void operator delete (void* p, size_t, std::align_val_t) noexcept      { deallocate (p); }
-void operator delete[] (void* p, size_t, std::align_val_t) noexcept    { deallocate (p); }
-void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept   { deallocate (p); }
+void* operator new (size_t n) { return allocate (n); }
+void* operator new[] (size_t n) { return allocate (n); }
+void* operator new (size_t n, const std::nothrow_t&) noexcept
+{
+    try
+    {
+        return allocate (n);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+void* operator new[] (size_t n, const std::nothrow_t&) noexcept
+{
+    try
+    {
+        return allocate (n);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+void* operator new (size_t n, std::align_val_t a) { return allocateAligned (n, a); }
+void* operator new[] (size_t n, std::align_val_t a) { return allocateAligned (n, a); }
+void* operator new (size_t n, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    try
+    {
+        return allocateAligned (n, a);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+void* operator new[] (size_t n, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    try
+    {
+        return allocateAligned (n, a);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+void operator delete (void* p) noexcept { deallocate (p); }
+void operator delete[] (void* p) noexcept { deallocate (p); }
+void operator delete (void* p, size_t) noexcept { deallocate (p); }
+void operator delete[] (void* p, size_t) noexcept { deallocate (p); }
+void operator delete (void* p, const std::nothrow_t&) noexcept { deallocate (p); }
+void operator delete[] (void* p, const std::nothrow_t&) noexcept { deallocate (p); }
+void operator delete (void* p, std::align_val_t) noexcept { deallocate (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { deallocate (p); }
+void operator delete (void* p, size_t, std::align_val_t) noexcept { deallocate (p); }
+void operator delete[] (void* p, size_t, std::align_val_t) noexcept { deallocate (p); }
+void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { deallocate (p); }
 void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { deallocate (p); }
 
 namespace guard
@@ -261,9 +334,11 @@ bool watchModule (const void* anyAddressInside) noexcept
     void* frames[2];
     backtrace (frames, 2);
 
-    struct Search { uintptr_t address, begin, end; } search { reinterpret_cast<uintptr_t> (anyAddressInside), 0, 0 };
-    dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void* data)
+    struct Search
     {
+        uintptr_t address, begin, end;
+    } search { reinterpret_cast<uintptr_t> (anyAddressInside), 0, 0 };
+    dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void* data) {
         auto& s = *static_cast<Search*> (data);
         uintptr_t begin = UINTPTR_MAX, end = 0;
         for (int i = 0; i < info->dlpi_phnum; ++i)
@@ -277,7 +352,8 @@ bool watchModule (const void* anyAddressInside) noexcept
         s.begin = begin;
         s.end = end;
         return 1;
-    }, &search);
+    },
+                     &search);
 
     moduleBegin = search.begin;
     moduleEnd = search.end;
@@ -363,7 +439,11 @@ AudioThreadScope::AudioThreadScope() noexcept {}
 AudioThreadScope::~AudioThreadScope() {}
 void reset() noexcept {}
 Report report() { return {}; }
-Report whatItDoes (const void*, const std::function<void()>& processCall) { processCall(); return {}; }
+Report whatItDoes (const void*, const std::function<void()>& processCall)
+{
+    processCall();
+    return {};
+}
 } // namespace guard
 
 #endif

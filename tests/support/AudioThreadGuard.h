@@ -34,13 +34,13 @@ struct AudioThreadScope
 
 struct Report
 {
-    int64_t allocations = 0;   // malloc, calloc, realloc, aligned allocators, operator new
-    int64_t loaderAllocations = 0;   // of those, made by the dynamic loader for thread-local storage
-    int64_t frees = 0;         // free, operator delete
-    int64_t waits = 0;         // condition-variable waits, signals and broadcasts
-    int64_t mutexCalls = 0;    // lock, trylock, unlock
-    std::vector<const void*> mutexes;   // every mutex touched, once each
-    std::vector<std::string> callers;   // each distinct stack that made calls, with their number
+    int64_t allocations = 0;          // malloc, calloc, realloc, aligned allocators, operator new
+    int64_t loaderAllocations = 0;    // of those, made by the dynamic loader for thread-local storage
+    int64_t frees = 0;                // free, operator delete
+    int64_t waits = 0;                // condition-variable waits, signals and broadcasts
+    int64_t mutexCalls = 0;           // lock, trylock, unlock
+    std::vector<const void*> mutexes; // every mutex touched, once each
+    std::vector<std::string> callers; // each distinct stack that made calls, with their number
 };
 
 void reset() noexcept;

@@ -73,11 +73,11 @@ double wrapToPi (double radians)
 
 void setEnvironmentVariable (const char* name, const juce::String& value)
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     _putenv_s (name, value.toRawUTF8());
-   #else
+#else
     setenv (name, value.toRawUTF8(), 1);
-   #endif
+#endif
 }
 
 } // namespace test

@@ -12,7 +12,10 @@
 
 namespace
 {
-enum class Which { stage, freq, slope, output };
+enum class Which { stage,
+                   freq,
+                   slope,
+                   output };
 
 struct DialFixture : ::testing::Test
 {
@@ -34,9 +37,9 @@ struct DialFixture : ::testing::Test
         auto& tree = processor.getValueTreeState();
         switch (which)
         {
-            case Which::stage:  d.bind (tree, specs.stage, "stage", 0.0f, 2, 0); break;
-            case Which::freq:   d.bind (tree, specs.freq, "freq", 0.0f, 1, 1); break;
-            case Which::slope:  d.bind (tree, specs.slope, "slope", 0.0f, 1, 0); break;
+            case Which::stage: d.bind (tree, specs.stage, "stage", 0.0f, 2, 0); break;
+            case Which::freq: d.bind (tree, specs.freq, "freq", 0.0f, 1, 1); break;
+            case Which::slope: d.bind (tree, specs.slope, "slope", 0.0f, 1, 0); break;
             case Which::output: d.bind (tree, specs.output, "output", 0.5f, 1, 0); break;
         }
     }
@@ -64,7 +67,7 @@ TEST_F (DialFixture, ValueArcCoversTheTravelFromItsOrigin)
     {
         Which which;
         float value;
-        std::vector<float> lit, bare;   // degrees from twelve o'clock, clockwise, 210 to 510
+        std::vector<float> lit, bare; // degrees from twelve o'clock, clockwise, 210 to 510
     };
     const Case cases[] {
         { Which::stage, 0.0f, {}, { 225, 300, 360, 420, 495 } },
@@ -104,7 +107,12 @@ TEST_F (DialFixture, LogDialPutsTheGeometricMeanAtTheMiddleOfTheTravel)
 
 TEST_F (DialFixture, ValueTextCarriesTheNumberFormatAndUnit)
 {
-    struct Case { Which which; double value; const char* text; };
+    struct Case
+    {
+        Which which;
+        double value;
+        const char* text;
+    };
     const Case cases[] {
         { Which::freq, 1000.0, "1.00k Hz" },
         { Which::freq, 632.46, "632 Hz" },
@@ -151,9 +159,13 @@ TEST_F (DialFixture, BindTakesTitleIdAndSizeFromTheParameter)
 TEST_F (DialFixture, SwitchedOffTheArcVanishesAndTextsAndPointerDim)
 {
     bind (Which::stage);
-    dial.setValue (64.0, juce::dontSendNotification);   // full arc, pointer at five o'clock
+    dial.setValue (64.0, juce::dontSendNotification); // full arc, pointer at five o'clock
 
-    struct Look { bool active; juce::uint32 arc, title, value, pointer; };
+    struct Look
+    {
+        bool active;
+        juce::uint32 arc, title, value, pointer;
+    };
     const Look looks[] {
         { true, 0xff5fb4ff, 0xffcdcdcd, 0xffafafaf, 0xffcdcdcd },
         { false, 0xff555555, 0xff8c8c8c, 0xff8c8c8c, 0xff8c8c8c },
@@ -183,7 +195,7 @@ TEST_F (DialFixture, TurningTheBoundDialIsOneUndoableStep)
     undo.clearUndoHistory();
 
     dial.setValue (5000.0, juce::sendNotificationSync);
-    processor.getValueTreeState().copyState();   // the tree's own timer would write the change into the tree
+    processor.getValueTreeState().copyState(); // the tree's own timer would write the change into the tree
     EXPECT_NEAR (test::getParameter (processor, "freq"), 5000.0f, 0.5f);
 
     ASSERT_TRUE (undo.canUndo());
@@ -195,12 +207,17 @@ TEST_F (DialFixture, TurningTheBoundDialIsOneUndoableStep)
 
 TEST_F (DialFixture, ShiftAtTheStartOfADragMakesTheWholeGestureFine)
 {
-    struct Case { bool shiftAtPress; bool shiftWhileDragging; double change; };
+    struct Case
+    {
+        bool shiftAtPress;
+        bool shiftWhileDragging;
+        double change;
+    };
     const Case cases[] {
-        { false, false, 0.1 },   // 9 px of 90
-        { true, true, 0.01 },    // 9 px of 900
-        { true, false, 0.01 },   // releasing Shift mid-drag changes nothing
-        { false, true, 0.1 },    // nor does pressing it
+        { false, false, 0.1 }, // 9 px of 90
+        { true, true, 0.01 },  // 9 px of 900
+        { true, false, 0.01 }, // releasing Shift mid-drag changes nothing
+        { false, true, 0.1 },  // nor does pressing it
     };
 
     const auto saved = juce::ModifierKeys::currentModifiers;
@@ -231,7 +248,7 @@ TEST_F (DialFixture, HoverSetsAndClearsItsHintKeyOnlyWithAModel)
     bind (Which::slope);
     const auto e = test::mouseEventAt (dial, {}, {}, {});
 
-    dial.mouseEnter (e);   // no model: nothing to change, must not crash
+    dial.mouseEnter (e); // no model: nothing to change, must not crash
     dial.mouseExit (e);
 
     th::HintModel hints;

@@ -34,7 +34,7 @@ TEST (ButtonHeaderPower, FaceFollowsTheAttachedParameterThroughClicksAndUndo)
     auto& undo = processor.getUndoManager();
     undo.clearUndoHistory();
     click (power);
-    processor.getValueTreeState().copyState();   // the tree's own timer would write the change into the tree
+    processor.getValueTreeState().copyState(); // the tree's own timer would write the change into the tree
     EXPECT_EQ (test::getParameter (processor, "active"), 0.0f);
     EXPECT_EQ (faceOf (test::render (power)), juce::Colour (0xff232323));
 
@@ -69,7 +69,12 @@ TEST (HeaderButtons, IconColoursPerStateAndButton)
     qrv::ButtonBack back;
     qrv::ButtonForward forward;
 
-    struct Case { qrv::HeaderButtonBase* button; bool on; juce::uint32 face, icon; };
+    struct Case
+    {
+        qrv::HeaderButtonBase* button;
+        bool on;
+        juce::uint32 face, icon;
+    };
     const Case cases[] {
         { &power, true, 0xff5fb4ff, 0xff141414 },
         { &power, false, 0xff232323, 0x80a0a0a0 },
@@ -138,7 +143,12 @@ TEST (HeaderButtons, IconsFillTheirAreaAndStayPutOverRepeatedPaints)
 
 TEST (HeaderIcons, ShapesMatchTheirDesignBoxes)
 {
-    struct Case { juce::Path path; juce::Rectangle<float> box; juce::Point<float> inside, outside; };
+    struct Case
+    {
+        juce::Path path;
+        juce::Rectangle<float> box;
+        juce::Point<float> inside, outside;
+    };
     const Case cases[] {
         { HeaderIcons::arrowBack(), { 4, 4, 16, 16 }, { 10, 12 }, { 16, 8 } },
         { HeaderIcons::arrowForward(), { 4, 4, 16, 16 }, { 14, 12 }, { 8, 8 } },
@@ -206,7 +216,11 @@ TEST (HeaderButtons, WithoutAHintModelHoverChangesOnlyTheFlag)
 
 TEST (ButtonUndoRedo, SplitsItsWidthIntoTwoButtonsOnePixelApart)
 {
-    struct Case { int width; juce::Rectangle<int> back, forward; };
+    struct Case
+    {
+        int width;
+        juce::Rectangle<int> back, forward;
+    };
     const Case cases[] {
         { 41, { 0, 0, 20, 20 }, { 21, 0, 20, 20 } },
         { 40, { 0, 0, 19, 20 }, { 20, 0, 19, 20 } },

@@ -99,11 +99,15 @@ TEST_F (PopupLook, BackgroundIsDarkWithATwoLayerFrame)
 
 TEST_F (PopupLook, ItemsShareOneTextColourAndOnlyActiveOnesHighlight)
 {
-    struct Case { bool active, highlighted; juce::uint32 background; };
+    struct Case
+    {
+        bool active, highlighted;
+        juce::uint32 background;
+    };
     const Case cases[] {
         { true, false, 0x00000000 },
         { true, true, 0xff464646 },
-        { false, true, 0x00000000 },   // a disabled item is never highlighted
+        { false, true, 0x00000000 }, // a disabled item is never highlighted
         { false, false, 0x00000000 },
     };
 
@@ -116,7 +120,8 @@ TEST_F (PopupLook, ItemsShareOneTextColourAndOnlyActiveOnesHighlight)
         const auto textColour = c.background == 0 ? juce::Colour (0xffcdcdcd)
                                                   : juce::Colour (c.background).overlaidWith (juce::Colour (0xffcdcdcd));
         EXPECT_TRUE (test::isNearRgb (test::mostOpaque (image, { 20, 2, 60, 20 }), juce::Colour (0xffcdcdcd), 4)
-                     || c.background != 0) << c.active << c.highlighted;
+                     || c.background != 0)
+            << c.active << c.highlighted;
         EXPECT_GT (test::countPixels (image, { 20, 2, 60, 20 }, [&] (juce::Colour p) { return test::isNear (p, textColour, 6); }), 5)
             << c.active << c.highlighted;
 

@@ -31,7 +31,12 @@ TEST (ColourTable, SettingAKeyTwiceKeepsTheLastColour)
 
 TEST (Palette, DarkColoursAreTheirBaseHalvedAndTruncated)
 {
-    struct Case { juce::Colour dark; juce::uint32 expected; const char* name; };
+    struct Case
+    {
+        juce::Colour dark;
+        juce::uint32 expected;
+        const char* name;
+    };
     const Case cases[] {
         { palette::blueDark, 0xff2f5a7fu, "blueDark" },
         { palette::orangeDark, 0xff733900u, "orangeDark" },

@@ -14,7 +14,11 @@ const juce::Colour fillColour (0xff4060e0);
 TEST (Panel, CornerStylesSquareExactlyTheirCorners)
 {
     // Square corners in the order top-left, top-right, bottom-right, bottom-left.
-    struct Case { int style; bool tl, tr, br, bl; };
+    struct Case
+    {
+        int style;
+        bool tl, tr, br, bl;
+    };
     const Case cases[] {
         { 1, true, true, true, true },
         { 2, false, false, true, true },
