@@ -3,6 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Layout first: drift from .clang-format fails at once and names the command that fixes it.
+bash scripts/format.sh --check
+
 bash scripts/build.sh
 preset="${VEERLINE_PRESET:-release}"
 
