@@ -424,7 +424,9 @@ Report whatItDoes (const void* anyAddressInsideModule, const std::function<void(
         const AudioThreadScope scope;
         processCall();
     }
-    return report();
+    auto r = report();
+    r.watched = true;
+    return r;
 }
 
 } // namespace guard

@@ -41,6 +41,7 @@ struct Report
     int64_t mutexCalls = 0;           // lock, trylock, unlock
     std::vector<const void*> mutexes; // every mutex touched, once each
     std::vector<std::string> callers; // each distinct stack that made calls, with their number
+    bool watched = false;             // whatItDoes found the plug-in's module and counted
 };
 
 void reset() noexcept;

@@ -13,6 +13,8 @@ inline ::testing::AssertionResult realtimeSafe (const Report& r, size_t mutexesA
 {
     if (! isAvailable())
         return ::testing::AssertionSuccess() << "not counted in this build";
+    if (! r.watched)
+        return ::testing::AssertionFailure() << "the plug-in's module was not found, so nothing was counted";
     if (r.allocations == 0 && r.frees == 0 && r.waits == 0 && r.mutexes.size() <= mutexesAllowed)
         return ::testing::AssertionSuccess();
 
