@@ -9,6 +9,7 @@
 namespace
 {
 // The first signal stops the job cleanly; a second one ends the program at once.
+extern "C" void onStopSignal (int signal);
 extern "C" void onStopSignal (int signal)
 {
     cli::CommandLine::stopRequested = true;

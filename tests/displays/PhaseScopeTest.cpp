@@ -44,7 +44,7 @@ std::vector<double> curveRows (const juce::Image& image)
         for (int y = 0; y < image.getHeight(); ++y)
         {
             const auto a = image.getPixelAt (x, y).getFloatAlpha();
-            sum += a * y;
+            sum += a * (float) y;
             weight += a;
         }
         if (weight > 0.5)
