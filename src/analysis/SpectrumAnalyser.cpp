@@ -1,5 +1,7 @@
 #include "analysis/SpectrumAnalyser.h"
 
+#include "dsp/StockhamFft.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -18,6 +20,12 @@ SpectrumAnalyser::SpectrumAnalyser()
 
     for (int32_t bin = 0; bin < maxFftSize; ++bin)
         spectrum[(size_t) bin].store (0.0f, std::memory_order_relaxed);
+}
+
+juce::dsp::FFT SpectrumAnalyser::makeFft (int order)
+{
+    th::StockhamFft::install();
+    return juce::dsp::FFT (order);
 }
 
 void SpectrumAnalyser::setOrder (int32_t newOrder) noexcept

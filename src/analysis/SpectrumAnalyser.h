@@ -44,6 +44,9 @@ public:
     uint32_t getNumSpectra() const noexcept { return numSpectra.load (std::memory_order_relaxed); }
 
 private:
+    // Our faster engine first joins JUCE's list, so these transforms use it.
+    static juce::dsp::FFT makeFft (int order);
+
     void applyOrder (int32_t order) noexcept;
     void transform() noexcept;
 
@@ -58,7 +61,7 @@ private:
     // samples as real parts, odd as imaginary), which the twiddles then split into the real
     // spectrum. One transform and one normalised Hann window per order, all made up front so that
     // changing the order never allocates.
-    juce::dsp::FFT halfFft11 { 10 }, halfFft12 { 11 }, halfFft13 { 12 }, halfFft14 { 13 };
+    juce::dsp::FFT halfFft11 = makeFft (10), halfFft12 = makeFft (11), halfFft13 = makeFft (12), halfFft14 = makeFft (13);
     juce::dsp::WindowingFunction<float> window11 { 1 << 11, juce::dsp::WindowingFunction<float>::hann, true },
         window12 { 1 << 12, juce::dsp::WindowingFunction<float>::hann, true },
         window13 { 1 << 13, juce::dsp::WindowingFunction<float>::hann, true },

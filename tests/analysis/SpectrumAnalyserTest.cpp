@@ -1,4 +1,5 @@
 #include "analysis/SpectrumAnalyser.h"
+#include "support/ReferenceDft.h"
 
 #include <gtest/gtest.h>
 
@@ -202,6 +203,34 @@ TEST_F (SpectrumAnalyserTest, PublishedSpectrumMatchesTheFullLengthTransform)
             EXPECT_LE (largestError, tolerance * peak) << "order " << order << ", peak " << peak;
         }
     }
+}
+
+// At the display's order, every bin is within 1e-6 of the frame's largest magnitude (-120 dB) of the
+// exact transform of the same windowed frame, summed in double precision.
+TEST_F (SpectrumAnalyserTest, PublishedSpectrumMatchesTheExactTransform)
+{
+    constexpr int order = 13;
+    constexpr size_t size = 1 << order;
+    auto frame = noise (size, 5, 0.5f);
+    for (size_t i = 0; i < size; ++i)
+        frame[i] += 0.4f * (float) std::sin (0.05 * (double) i);
+
+    analyser->setOrder (order);
+    analyser->pushSamples (frame.data(), frame.data(), (int) size);
+    ASSERT_EQ (analyser->getNumSpectra(), 1u);
+
+    auto windowed = frame;
+    juce::dsp::WindowingFunction<float> (size, juce::dsp::WindowingFunction<float>::hann, true).multiplyWithWindowingTable (windowed.data(), size);
+    const auto exact = test::referenceDft ({ windowed.begin(), windowed.end() });
+
+    const auto actual = spectrumOf (*analyser);
+    double largestError = 0.0, peak = 0.0;
+    for (size_t bin = 0; bin < size; ++bin)
+    {
+        largestError = std::max (largestError, std::abs ((double) actual[bin] - std::abs (exact[bin])));
+        peak = std::max (peak, std::abs (exact[bin]));
+    }
+    EXPECT_LE (largestError, 1.0e-6 * peak) << "largest error " << largestError / peak << " of the peak";
 }
 
 // Runs of any length give exactly what the same samples give one by one, across block boundaries,
