@@ -34,47 +34,35 @@ void LevelMeterProcessor::process (const juce::AudioBuffer<float>& buffer) noexc
     const auto* samples = channelIndex >= 0 && channelIndex < buffer.getNumChannels() ? buffer.getReadPointer (channelIndex)
                                                                                       : nullptr;
 
-    // A sample quieter than both peak levels can never reach during this block leaves them as
-    // silence would, so it needs no logarithm.
-    const auto threshold = quietThreshold (numSamples);
-
-    std::array<float, 256> levels, silence {};
-    for (int start = 0; start < numSamples; start += (int) levels.size())
+    std::array<float, 256> roughLevels, silence {};
+    for (int start = 0; start < numSamples; start += (int) roughLevels.size())
     {
-        const auto n = std::min ((int) levels.size(), numSamples - start);
+        const auto n = std::min ((int) roughLevels.size(), numSamples - start);
         const auto* x = samples != nullptr ? samples + start : silence.data();
         for (int i = 0; i < n; ++i)
-            levels[(size_t) i] = std::abs (x[i]) >= threshold ? MeterScale::magnitudeDb (x[i]) : MeterScale::silenceDb;
+            roughLevels[(size_t) i] = MeterScale::roughMagnitudeDb (x[i]);
 
-        // Copies, so that the two peak states stay in registers through the loop.
+        // Copies, so that the two peak states stay in registers through the loop; the three followers
+        // step together, so their chains of dependent additions overlap. A sample that measures
+        // below both peak levels leaves them as silence would, so only the few that may reach one
+        // need the logarithm.
         auto held = holdPeak;
         auto fast = fastPeak;
-        for (int i = 0; i < n; ++i)
-        {
-            held.processLevel (levels[(size_t) i]);
-            fast.processLevel (levels[(size_t) i]);
-        }
+        rms.processSamples (x, n, [&] (int32_t i) {
+            const auto lowerLevel = std::min (held.getLevelDb(), fast.getLevelDb());
+            const auto level = roughLevels[(size_t) i] >= lowerLevel - MeterScale::roughErrorDb ? MeterScale::magnitudeDb (x[i])
+                                                                                                : MeterScale::silenceDb;
+            held.processLevel (level);
+            fast.processLevel (level);
+        });
         holdPeak = held;
         fastPeak = fast;
-        rms.processSamples (x, n);
     }
 
     // Readers only ever see the levels after a whole block.
     peakFastDb.store (fastPeak.getLevelDb(), std::memory_order_relaxed);
     rmsDb.store (rms.getLevelDb(), std::memory_order_relaxed);
     peakHoldDb.store (holdPeak.getLevelDb(), std::memory_order_relaxed);
-}
-
-// A peak level only jumps up or falls by one decay step per sample, never below the floor. The
-// bound allows for the rounding of each step and for the logarithm's, with room to spare: a sample
-// below the threshold measures lower than the level at its position, so the level does not take it.
-float LevelMeterProcessor::quietThreshold (int numSamples) const noexcept
-{
-    constexpr float roundingPerStep = 2.0e-4f, marginDb = 1.0e-3f;
-    const auto step = std::max (std::abs (fastPeak.getDecayPerSample()), std::abs (holdPeak.getDecayPerSample())) + roundingPerStep;
-    const auto startDb = std::min (fastPeak.getLevelDb(), holdPeak.getLevelDb());
-    const auto lowestDb = std::max (startDb - (float) numSamples * step, MeterScale::floorDb) - marginDb;
-    return (float) std::pow (10.0, (double) lowestDb / 20.0);
 }
 
 } // namespace my

@@ -35,8 +35,6 @@ public:
     const RmsFollower& getRms() const noexcept { return rms; }
 
 private:
-    float quietThreshold (int numSamples) const noexcept;
-
     const int32_t channelIndex;
 
     // Written after every block; readers accept values from different blocks.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -24,6 +25,20 @@ struct MeterScale
             return silenceDb;
 
         return std::max (20.0f * std::log10 (magnitude), silenceDb);
+    }
+
+    // 20 log10 |x| to within roughErrorDb, from the float's exponent and a cubic in its mantissa: no
+    // library call, so a loop of them vectorises. It tells which samples cannot move a level; those
+    // that might are measured with magnitudeDb. Zero and denormal samples come out far below the
+    // floor, infinite and NaN ones far above it.
+    static constexpr float roughErrorDb = 0.05f;
+    static float roughMagnitudeDb (float x) noexcept
+    {
+        const auto bits = std::bit_cast<uint32_t> (x) & 0x7fffffffu;
+        const auto exponent = static_cast<float> (static_cast<int32_t> (bits >> 23) - 127);
+        const auto f = std::bit_cast<float> ((bits & 0x007fffffu) | 0x3f800000u) - 1.0f;
+        const auto log2OfMantissa = f * (1.4234902f + f * (-0.5877535f + f * 0.1655761f)); // within 0.0014 on [0, 1)
+        return 6.0206f * (exponent + log2OfMantissa);
     }
 
     // One sample of the ballistics: jump to a new maximum at once, hold it, then fall linearly but

@@ -1,9 +1,26 @@
 #include "analysis/RmsFollower.h"
 
-#include <numeric>
+#include <array>
 
 namespace my
 {
+namespace
+{
+// Eight partial sums, which the compiler keeps in vector registers, instead of one chain of
+// dependent additions: a tenth of the time, and different from a plain left-to-right sum only
+// in rounding.
+float sumOf (const float* values, int32_t count) noexcept
+{
+    std::array<float, 8> partial {};
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8)
+        for (size_t lane = 0; lane < partial.size(); ++lane)
+            partial[lane] += values[i + (int32_t) lane];
+    for (; i < count; ++i)
+        partial[0] += values[i];
+    return ((partial[0] + partial[4]) + (partial[1] + partial[5])) + ((partial[2] + partial[6]) + (partial[3] + partial[7]));
+}
+} // namespace
 
 RmsFollower::RmsFollower()
 {
@@ -28,41 +45,18 @@ void RmsFollower::reset() noexcept
     levelDb = MeterScale::floorDb;
 }
 
-void RmsFollower::processSamples (const float* samples, int32_t numSamples) noexcept
+void RmsFollower::refreshWindow() noexcept
 {
-    auto* squareRing = squares.getWritePointer (0);
+    const auto* squareRing = squares.getReadPointer (0);
     auto* meanRing = means.getWritePointer (0);
-    const auto holdLength = getHoldLength();
-    auto level = levelDb;
-    auto counter = holdCounter;
+    meanRing[meanIndex] = sumOf (squareRing, squareLength) / static_cast<float> (squareLength);
+    const auto meanSquare = sumOf (meanRing, meanLength) / static_cast<float> (meanLength);
+    const auto r = std::sqrt (meanSquare);
+    currentDb = (r > 0.0f && std::isfinite (r)) ? std::max (20.0f * std::log10 (r), MeterScale::silenceDb)
+                                                : MeterScale::silenceDb;
 
-    for (int32_t i = 0; i < numSamples; ++i)
-    {
-        const auto x = samples[i];
-
-        // A non-finite sample would stay in the window for 13,200 samples, and an infinite level could
-        // never fall again: it counts as silence.
-        squareRing[squareIndex] = std::isfinite (x) ? x * x : 0.0f;
-        if (++squareIndex >= squareLength)
-            squareIndex = 0;
-
-        if (squareIndex >= squareLength - 1)
-        {
-            meanRing[meanIndex] = std::accumulate (squareRing, squareRing + squareLength, 0.0f) / static_cast<float> (squareLength);
-            const auto meanSquare = std::accumulate (meanRing, meanRing + meanLength, 0.0f) / static_cast<float> (meanLength);
-            const auto r = std::sqrt (meanSquare);
-            currentDb = (r > 0.0f && std::isfinite (r)) ? std::max (20.0f * std::log10 (r), MeterScale::silenceDb)
-                                                        : MeterScale::silenceDb;
-
-            if (++meanIndex >= meanLength)
-                meanIndex = 0;
-        }
-
-        MeterScale::follow (currentDb, level, counter, holdLength, decayPerSample);
-    }
-
-    levelDb = level;
-    holdCounter = counter;
+    if (++meanIndex >= meanLength)
+        meanIndex = 0;
 }
 
 } // namespace my

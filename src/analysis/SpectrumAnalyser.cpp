@@ -9,14 +9,21 @@ namespace my
 {
 
 SpectrumAnalyser::SpectrumAnalyser()
-    : twiddles ((size_t) maxFftSize / 2 + 1),
-      spectrum (std::make_unique<std::atomic<float>[]> ((size_t) maxFftSize))
+    : spectrum (std::make_unique<std::atomic<float>[]> ((size_t) maxFftSize))
 {
-    for (size_t k = 0; k < twiddles.size(); ++k)
+    for (int32_t order = minOrder; order <= maxOrder; ++order)
     {
-        const auto phase = -juce::MathConstants<double>::twoPi * (double) k / (double) maxFftSize;
-        twiddles[k] = { (float) std::cos (phase), (float) std::sin (phase) };
+        const auto half = (size_t) 1 << (order - 1);
+        auto& table = twiddles[(size_t) (order - minOrder)];
+        table.resize (2 * half);
+        for (size_t k = 0; k < half; ++k)
+        {
+            const auto phase = -juce::MathConstants<double>::twoPi * (double) k / (double) (2 * half);
+            table[k] = (float) std::cos (phase);
+            table[half + k] = (float) std::sin (phase);
+        }
     }
+    twiddle = twiddles.back().data();
 
     for (int32_t bin = 0; bin < maxFftSize; ++bin)
         spectrum[(size_t) bin].store (0.0f, std::memory_order_relaxed);
@@ -46,6 +53,7 @@ void SpectrumAnalyser::applyOrder (int32_t order) noexcept
     fftSize = 1 << order;
     halfFft = ffts[slot];
     window = windows[slot];
+    twiddle = twiddles[slot].data();
     std::fill (fifo.begin(), fifo.end(), 0.0f);
     std::fill (fftData.begin(), fftData.end(), 0.0f);
 }
@@ -86,7 +94,6 @@ void SpectrumAnalyser::transform() noexcept
     using Complex = juce::dsp::Complex<float>;
     const auto size = (size_t) fftSize;
     const auto half = size / 2;
-    const auto stride = (size_t) (maxFftSize / fftSize);
 
     std::copy_n (fifo.begin(), size, fftData.begin());
     fifoIndex = 0;
@@ -97,26 +104,38 @@ void SpectrumAnalyser::transform() noexcept
     auto* spectrumOfZ = reinterpret_cast<Complex*> (fftData.data() + size);
     halfFft->perform (z, spectrumOfZ, false);
 
-    // X[k] = E[k] + W^k O[k], with E and O the spectra of the even and odd samples, read from Z[k]
-    // and conj (Z[half - k]). The upper half mirrors the lower: |X[size - k]| = |X[k]| for real input.
-    auto* magnitudes = fftData.data();
-    for (size_t k = 0; k <= half; ++k)
+    // Z's real and imaginary parts apart, so that the loop below runs on plain arrays.
+    auto* zr = splitZ.data();
+    auto* zi = zr + half;
+    for (size_t k = 0; k < half; ++k)
     {
-        const auto a = spectrumOfZ[k == half ? 0 : k];
-        const auto b = std::conj (spectrumOfZ[k == 0 ? 0 : half - k]);
-        const auto even = (a + b) * 0.5f;
-        const auto difference = (a - b) * 0.5f;
-        const Complex odd { difference.imag(), -difference.real() };
-        const auto w = twiddles[k * stride];
-        const auto re = even.real() + w.real() * odd.real() - w.imag() * odd.imag();
-        const auto im = even.imag() + w.real() * odd.imag() + w.imag() * odd.real();
+        zr[k] = spectrumOfZ[k].real();
+        zi[k] = spectrumOfZ[k].imag();
+    }
+
+    // X[k] = E[k] + W^k O[k], with E and O the spectra of the even and odd samples, read from Z[k]
+    // and conj (Z[half - k]); at DC and at half the rate both come from Z[0] and are real.
+    auto* magnitudes = fftData.data();
+    magnitudes[0] = std::abs (zr[0] + zi[0]);
+    magnitudes[half] = std::abs (zr[0] - zi[0]);
+    const auto* wr = twiddle;
+    const auto* wi = twiddle + half;
+    for (size_t k = 1; k < half; ++k)
+    {
+        const auto br = zr[half - k], bi = -zi[half - k];
+        const auto evenR = (zr[k] + br) * 0.5f, evenI = (zi[k] + bi) * 0.5f;
+        const auto oddR = (zi[k] - bi) * 0.5f, oddI = (br - zr[k]) * 0.5f;
+        const auto re = evenR + wr[k] * oddR - wi[k] * oddI;
+        const auto im = evenI + wr[k] * oddI + wi[k] * oddR;
         magnitudes[k] = std::sqrt (re * re + im * im);
     }
-    for (size_t k = half + 1; k < size; ++k)
-        magnitudes[k] = magnitudes[size - k];
 
-    for (size_t bin = 0; bin < size; ++bin)
-        spectrum[bin].store (magnitudes[bin], std::memory_order_relaxed);
+    // The upper half mirrors the lower: |X[size - k]| = |X[k]| for real input.
+    auto* published = spectrum.get();
+    for (size_t bin = 0; bin <= half; ++bin)
+        published[bin].store (magnitudes[bin], std::memory_order_relaxed);
+    for (size_t bin = half + 1; bin < size; ++bin)
+        published[bin].store (magnitudes[size - bin], std::memory_order_relaxed);
 
     numSpectra.fetch_add (1, std::memory_order_relaxed);
 }

@@ -2,6 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -72,9 +73,12 @@ private:
     std::vector<float> fifo = std::vector<float> ((size_t) maxFftSize, 0.0f);
     std::vector<float> fftData = std::vector<float> ((size_t) (2 * maxFftSize), 0.0f);
 
-    // exp (-2 pi i k / maxFftSize) for k up to maxFftSize / 2; a smaller order takes every
-    // (maxFftSize / fftSize)-th entry.
-    std::vector<juce::dsp::Complex<float>> twiddles;
+    // Per order, the real parts of exp (-2 pi i k / fftSize) for k below fftSize / 2, then the
+    // imaginary parts: contiguous, so that the split into the real spectrum vectorises.
+    std::array<std::vector<float>, maxOrder - minOrder + 1> twiddles;
+    const float* twiddle = nullptr;
+    // The half-length transform's output, real and imaginary parts apart.
+    std::vector<float> splitZ = std::vector<float> ((size_t) maxFftSize, 0.0f);
     std::unique_ptr<std::atomic<float>[]> spectrum;
     std::atomic<uint32_t> numSpectra { 0 };
 

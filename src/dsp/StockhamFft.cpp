@@ -7,85 +7,85 @@ namespace th
 {
 namespace
 {
-    using Complex = juce::dsp::Complex<float>;
+using Complex = juce::dsp::Complex<float>;
 
-    constexpr int maxSize = 1 << StockhamFft::maxOrder;
+constexpr int maxSize = 1 << StockhamFft::maxOrder;
 
-    // Four inputs at distance n / 4 go into four outputs side by side, each output after the first
-    // turned by its twiddle. `count` runs of this lie next to each other (the stride of the pass),
-    // which is the loop the compiler vectorises.
-    template <bool inverse>
-    void butterflies (const float* __restrict ar, const float* __restrict ai, const float* __restrict br,
-                      const float* __restrict bi, const float* __restrict cr, const float* __restrict ci,
-                      const float* __restrict dr, const float* __restrict di, float* __restrict y0r,
-                      float* __restrict y0i, float* __restrict y1r, float* __restrict y1i, float* __restrict y2r,
-                      float* __restrict y2i, float* __restrict y3r, float* __restrict y3i,
-                      const std::array<float, 6>& w, int count) noexcept
+// Four inputs at distance n / 4 go into four outputs side by side, each output after the first
+// turned by its twiddle. `count` runs of this lie next to each other (the stride of the pass),
+// which is the loop the compiler vectorises.
+template <bool inverse>
+void butterflies (const float* __restrict ar, const float* __restrict ai, const float* __restrict br,
+                  const float* __restrict bi, const float* __restrict cr, const float* __restrict ci,
+                  const float* __restrict dr, const float* __restrict di, float* __restrict y0r,
+                  float* __restrict y0i, float* __restrict y1r, float* __restrict y1i, float* __restrict y2r,
+                  float* __restrict y2i, float* __restrict y3r, float* __restrict y3i,
+                  const std::array<float, 6>& w, int count) noexcept
+{
+    for (int q = 0; q < count; ++q)
     {
-        for (int q = 0; q < count; ++q)
-        {
-            const auto t0r = ar[q] + cr[q], t0i = ai[q] + ci[q];
-            const auto t1r = ar[q] - cr[q], t1i = ai[q] - ci[q];
-            const auto t2r = br[q] + dr[q], t2i = bi[q] + di[q];
-            // -i (b - d) forwards, +i (b - d) backwards
-            const auto t3r = inverse ? di[q] - bi[q] : bi[q] - di[q];
-            const auto t3i = inverse ? br[q] - dr[q] : dr[q] - br[q];
-            const auto u1r = t1r + t3r, u1i = t1i + t3i;
-            const auto u2r = t0r - t2r, u2i = t0i - t2i;
-            const auto u3r = t1r - t3r, u3i = t1i - t3i;
-            y0r[q] = t0r + t2r;
-            y0i[q] = t0i + t2i;
-            y1r[q] = u1r * w[0] - u1i * w[1];
-            y1i[q] = u1r * w[1] + u1i * w[0];
-            y2r[q] = u2r * w[2] - u2i * w[3];
-            y2i[q] = u2r * w[3] + u2i * w[2];
-            y3r[q] = u3r * w[4] - u3i * w[5];
-            y3i[q] = u3r * w[5] + u3i * w[4];
-        }
+        const auto t0r = ar[q] + cr[q], t0i = ai[q] + ci[q];
+        const auto t1r = ar[q] - cr[q], t1i = ai[q] - ci[q];
+        const auto t2r = br[q] + dr[q], t2i = bi[q] + di[q];
+        // -i (b - d) forwards, +i (b - d) backwards
+        const auto t3r = inverse ? di[q] - bi[q] : bi[q] - di[q];
+        const auto t3i = inverse ? br[q] - dr[q] : dr[q] - br[q];
+        const auto u1r = t1r + t3r, u1i = t1i + t3i;
+        const auto u2r = t0r - t2r, u2i = t0i - t2i;
+        const auto u3r = t1r - t3r, u3i = t1i - t3i;
+        y0r[q] = t0r + t2r;
+        y0i[q] = t0i + t2i;
+        y1r[q] = u1r * w[0] - u1i * w[1];
+        y1i[q] = u1r * w[1] + u1i * w[0];
+        y2r[q] = u2r * w[2] - u2i * w[3];
+        y2i[q] = u2r * w[3] + u2i * w[2];
+        y3r[q] = u3r * w[4] - u3i * w[5];
+        y3i[q] = u3r * w[5] + u3i * w[4];
     }
+}
 
-    // The first pass, whose stride is 1: the loop runs over the transforms instead, and the four
-    // outputs of each are interleaved.
-    template <bool inverse>
-    void firstPass (const float* __restrict xr, const float* __restrict xi, float* __restrict yr,
-                    float* __restrict yi, const float* __restrict w, int m) noexcept
+// The first pass, whose stride is 1: the loop runs over the transforms instead, and the four
+// outputs of each are interleaved.
+template <bool inverse>
+void firstPass (const float* __restrict xr, const float* __restrict xi, float* __restrict yr,
+                float* __restrict yi, const float* __restrict w, int m) noexcept
+{
+    const auto sign = inverse ? -1.0f : 1.0f;
+    for (int p = 0; p < m; ++p)
     {
-        const auto sign = inverse ? -1.0f : 1.0f;
-        for (int p = 0; p < m; ++p)
-        {
-            const auto t0r = xr[p] + xr[p + 2 * m], t0i = xi[p] + xi[p + 2 * m];
-            const auto t1r = xr[p] - xr[p + 2 * m], t1i = xi[p] - xi[p + 2 * m];
-            const auto t2r = xr[p + m] + xr[p + 3 * m], t2i = xi[p + m] + xi[p + 3 * m];
-            const auto t3r = inverse ? xi[p + 3 * m] - xi[p + m] : xi[p + m] - xi[p + 3 * m];
-            const auto t3i = inverse ? xr[p + m] - xr[p + 3 * m] : xr[p + 3 * m] - xr[p + m];
-            const auto u1r = t1r + t3r, u1i = t1i + t3i;
-            const auto u2r = t0r - t2r, u2i = t0i - t2i;
-            const auto u3r = t1r - t3r, u3i = t1i - t3i;
-            const auto c1 = w[p], s1 = sign * w[m + p], c2 = w[2 * m + p], s2 = sign * w[3 * m + p];
-            const auto c3 = w[4 * m + p], s3 = sign * w[5 * m + p];
-            yr[4 * p] = t0r + t2r;
-            yi[4 * p] = t0i + t2i;
-            yr[4 * p + 1] = u1r * c1 - u1i * s1;
-            yi[4 * p + 1] = u1r * s1 + u1i * c1;
-            yr[4 * p + 2] = u2r * c2 - u2i * s2;
-            yi[4 * p + 2] = u2r * s2 + u2i * c2;
-            yr[4 * p + 3] = u3r * c3 - u3i * s3;
-            yi[4 * p + 3] = u3r * s3 + u3i * c3;
-        }
+        const auto t0r = xr[p] + xr[p + 2 * m], t0i = xi[p] + xi[p + 2 * m];
+        const auto t1r = xr[p] - xr[p + 2 * m], t1i = xi[p] - xi[p + 2 * m];
+        const auto t2r = xr[p + m] + xr[p + 3 * m], t2i = xi[p + m] + xi[p + 3 * m];
+        const auto t3r = inverse ? xi[p + 3 * m] - xi[p + m] : xi[p + m] - xi[p + 3 * m];
+        const auto t3i = inverse ? xr[p + m] - xr[p + 3 * m] : xr[p + 3 * m] - xr[p + m];
+        const auto u1r = t1r + t3r, u1i = t1i + t3i;
+        const auto u2r = t0r - t2r, u2i = t0i - t2i;
+        const auto u3r = t1r - t3r, u3i = t1i - t3i;
+        const auto c1 = w[p], s1 = sign * w[m + p], c2 = w[2 * m + p], s2 = sign * w[3 * m + p];
+        const auto c3 = w[4 * m + p], s3 = sign * w[5 * m + p];
+        yr[4 * p] = t0r + t2r;
+        yi[4 * p] = t0i + t2i;
+        yr[4 * p + 1] = u1r * c1 - u1i * s1;
+        yi[4 * p + 1] = u1r * s1 + u1i * c1;
+        yr[4 * p + 2] = u2r * c2 - u2i * s2;
+        yi[4 * p + 2] = u2r * s2 + u2i * c2;
+        yr[4 * p + 3] = u3r * c3 - u3i * s3;
+        yi[4 * p + 3] = u3r * s3 + u3i * c3;
     }
+}
 
-    // The last pass of an odd order: two-point transforms at distance s.
-    void lastRadixTwoPass (const float* __restrict xr, const float* __restrict xi, float* __restrict yr,
-                           float* __restrict yi, int s) noexcept
+// The last pass of an odd order: two-point transforms at distance s.
+void lastRadixTwoPass (const float* __restrict xr, const float* __restrict xi, float* __restrict yr,
+                       float* __restrict yi, int s) noexcept
+{
+    for (int q = 0; q < s; ++q)
     {
-        for (int q = 0; q < s; ++q)
-        {
-            yr[q] = xr[q] + xr[q + s];
-            yi[q] = xi[q] + xi[q + s];
-            yr[q + s] = xr[q] - xr[q + s];
-            yi[q + s] = xi[q] - xi[q + s];
-        }
+        yr[q] = xr[q] + xr[q + s];
+        yi[q] = xi[q] + xi[q + s];
+        yr[q + s] = xr[q] - xr[q + s];
+        yi[q + s] = xi[q] - xi[q + s];
     }
+}
 } // namespace
 
 StockhamFft* StockhamFft::create (int order)
@@ -93,9 +93,12 @@ StockhamFft* StockhamFft::create (int order)
     return order >= minOrder && order <= maxOrder ? new StockhamFft (order) : nullptr;
 }
 
+// Joins JUCE's list while the module loads, as JUCE's own engines do.
+static const juce::dsp::FFT::EngineImpl<StockhamFft> engine;
+
 void StockhamFft::install()
 {
-    static const juce::dsp::FFT::EngineImpl<StockhamFft> engine;
+    (void) engine;
 }
 
 StockhamFft::StockhamFft (int order) : size (1 << order)
@@ -138,7 +141,7 @@ StockhamFft::Split StockhamFft::transform (Split x, Split y) const noexcept
             for (int p = 0; p < m; ++p)
             {
                 const auto sign = inverse ? -1.0f : 1.0f;
-                const std::array<float, 6> turn { w[p],         sign * w[m + p],     w[2 * m + p],
+                const std::array<float, 6> turn { w[p], sign * w[m + p], w[2 * m + p],
                                                   sign * w[3 * m + p], w[4 * m + p], sign * w[5 * m + p] };
                 const auto in = [&] (float* base, int j) { return base + s * (p + j * m); };
                 const auto out = [&] (float* base, int r) { return base + s * (4 * p + r); };

@@ -28,8 +28,9 @@ public:
     // Null for orders outside minOrder to maxOrder, which JUCE's own engines then take.
     static StockhamFft* create (int order);
 
-    // Puts the engine in JUCE's list once per module; every juce::dsp::FFT made afterwards uses it.
-    // Call it before making the FFTs, on any thread.
+    // The engine is in JUCE's list from the moment the module is loaded; every juce::dsp::FFT uses it
+    // for the orders it takes. A call to this keeps it in a program that links our library, which a
+    // linker would otherwise leave out as nothing else refers to it.
     static void install();
 
     void perform (const juce::dsp::Complex<float>* input, juce::dsp::Complex<float>* output, bool inverse) const noexcept override;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <limits>
 
 namespace
@@ -247,6 +249,11 @@ TEST (LevelMeter, BlocksGiveExactlyTheSampleBySampleLevels)
         signal.push_back (std::numeric_limits<float>::quiet_NaN());
         signal.push_back (std::numeric_limits<float>::infinity());
         fade (0.01f, -20.0, hold / 2, 300.0);
+        // Noise keeps samples close under the peak levels, where the rough measure must not decide wrongly.
+        std::mt19937 rng (3);
+        std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+        for (int i = 0; i < hold; ++i)
+            signal.push_back (noise (rng));
 
         for (const auto blockSize : { 1, 64, 512, 4096, 8191 })
         {
@@ -282,6 +289,42 @@ TEST (LevelMeter, BlocksGiveExactlyTheSampleBySampleLevels)
             }
         }
     }
+}
+
+// The rough measure that spares the logarithm stays within its stated error everywhere a sample can
+// be, and puts silent and broken samples where they cannot be mistaken for a level.
+TEST (LevelMeter, RoughMeasureStaysWithinItsError)
+{
+    float largestError = 0.0f;
+    for (auto x = 1.0e-5f; x < 64.0f; x = std::nextafter (x, 100.0f) * (1.0f + 1.0e-5f))
+        for (const auto sample : { x, -x })
+            largestError = std::max (largestError, std::abs (my::MeterScale::roughMagnitudeDb (sample) - my::MeterScale::magnitudeDb (sample)));
+    EXPECT_LT (largestError, my::MeterScale::roughErrorDb);
+
+    for (const auto silent : { 0.0f, -0.0f, std::numeric_limits<float>::denorm_min(), 1.0e-30f })
+        EXPECT_LT (my::MeterScale::roughMagnitudeDb (silent), my::MeterScale::silenceDb) << silent;
+    for (const auto broken : { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() })
+        EXPECT_GT (my::MeterScale::roughMagnitudeDb (broken), 100.0f) << broken;
+}
+
+// Right after a refresh the window holds exactly the last 13,200 samples; its level matches the RMS of
+// those summed in double precision to within a ten-thousandth of a dB.
+TEST (LevelMeter, RmsWindowMatchesTheExactMeanSquare)
+{
+    my::RmsFollower rms;
+    rms.prepare (48000.0);
+    std::mt19937 rng (9);
+    std::uniform_real_distribution<float> noise (-0.7f, 0.7f);
+    std::vector<float> signal (219 + 220 * 70);
+    for (auto& x : signal)
+        x = noise (rng);
+    rms.processSamples (signal.data(), (int) signal.size());
+
+    const auto window = (size_t) (my::RmsFollower::squareLength * my::RmsFollower::meanLength);
+    double sum = 0.0;
+    for (auto i = signal.size() - window; i < signal.size(); ++i)
+        sum += (double) signal[i] * (double) signal[i];
+    EXPECT_NEAR (rms.getCurrentDb(), 10.0 * std::log10 (sum / (double) window), 1.0e-4);
 }
 
 // prepare restarts the ballistics but the published levels stay until the next sample.

@@ -486,9 +486,10 @@ TEST (Host, InstancesAndEditorsLeaveNoLiveAllocations)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     };
 
-    // Caches fill while the first editors open: the live heap grows by about 140 KB over the first
-    // 1500 or so and then stays flat (seen over 2000). Fill them first; a leak keeps growing after that.
-    for (int round = 0; round < 30; ++round)
+    // Caches fill while the first editors open: the live heap grows by about 160 KB over the first
+    // 2000 or so, at a pace that varies from run to run, and then stays flat (seen over 3000; after
+    // 1500 it still grew by up to 19 KB in some runs). Fill them first; a leak keeps growing after that.
+    for (int round = 0; round < 50; ++round)
         cycle();
 
     std::vector<int64_t> live { liveHeapBytes() };
