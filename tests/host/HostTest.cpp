@@ -16,7 +16,8 @@
  #define VEERLINE_SANITIZED_HEAP 1
 #endif
 #if VEERLINE_SANITIZED_HEAP
- #include <sanitizer/allocator_interface.h>
+// In every sanitizer's runtime, but GCC ships no header that declares it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #elif defined(__GLIBC__)
  #include <malloc.h>
 #endif
