@@ -443,6 +443,32 @@ TEST (Host, ImpossibleCountInSavedStateChangesNothing)
         EXPECT_EQ (h.param (i)->getCurrentValueAsText(), before[(size_t) i]) << i;
 }
 
+// A raw component state (found by the fuzz smoke) whose wrapper data sets one property twice, the
+// second time to an array holding NaN numbers. JUCE compares the two values as text, and turning NaN
+// into text converted it to int, which is undefined (the sanitizer build aborted). It now loads and the
+// plug-in plays on clean.
+TEST (Host, NotANumberInTheWrapperDataLoadsWithoutHarm)
+{
+    juce::XmlElement xml ("VST3PluginState");
+    xml.createNewChildElement ("IComponent")->addTextElement (fixture ("nan-array-component-state.bin").toBase64Encoding());
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (xml, blob);
+
+    Hosted h;
+    ASSERT_NE (h.plugin, nullptr);
+    loadTimed (h, blob);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE (std::isfinite (h.param (i)->getValue())) << i;
+
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> buffer (2, 512);
+    std::mt19937 rng (5);
+    h.plugin->prepareToPlay (44100.0, 512);
+    fillNoise (buffer, rng);
+    h.plugin->processBlock (buffer, midi);
+    EXPECT_TRUE (clean (buffer));
+}
+
 } // namespace
 
 namespace
