@@ -402,6 +402,28 @@ void loadTimed (Hosted& h, const juce::MemoryBlock& blob)
               << " ms" << std::endl;
 }
 
+// A raw component state wrapped as a JUCE host keeps it in its project.
+juce::MemoryBlock asHostStoresIt (const juce::MemoryBlock& componentState)
+{
+    juce::XmlElement xml ("VST3PluginState");
+    xml.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (xml, blob);
+    return blob;
+}
+
+// One block of noise through the plug-in comes out finite and within bounds.
+::testing::AssertionResult playsOneCleanBlock (Hosted& h, unsigned seed)
+{
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> buffer (2, 512);
+    std::mt19937 rng (seed);
+    h.plugin->prepareToPlay (44100.0, 512);
+    fillNoise (buffer, rng);
+    h.plugin->processBlock (buffer, midi);
+    return clean (buffer);
+}
+
 // A damaged size in the wrapper's trailer used to point the reader far outside the data (a crash). The
 // trailer is now read as absent, so the tree in front of it (here the default state) still loads.
 TEST (Host, DamagedTrailerInSavedStateIsReadAsNoPrivateData)
@@ -412,23 +434,14 @@ TEST (Host, DamagedTrailerInSavedStateIsReadAsNoPrivateData)
     loadTimed (h, fixture ("damaged-trailer-host-state.bin"));
     EXPECT_EQ (h.param (2)->getCurrentValueAsText(), "1.00k Hz");
 
-    juce::MidiBuffer midi;
-    juce::AudioBuffer<float> buffer (2, 512);
-    std::mt19937 rng (17);
-    h.plugin->prepareToPlay (44100.0, 512);
-    fillNoise (buffer, rng);
-    h.plugin->processBlock (buffer, midi);
-    EXPECT_TRUE (clean (buffer));
+    EXPECT_TRUE (playsOneCleanBlock (h, 17));
 }
 
 // A raw component state whose tree claims 2^31 - 1 properties in 16 bytes, wrapped as a JUCE host stores
 // it. It used to spin for a minute and then reset every parameter; now it changes nothing.
 TEST (Host, ImpossibleCountInSavedStateChangesNothing)
 {
-    juce::XmlElement xml ("VST3PluginState");
-    xml.createNewChildElement ("IComponent")->addTextElement (fixture ("huge-count-component-state.bin").toBase64Encoding());
-    juce::MemoryBlock blob;
-    juce::AudioProcessor::copyXmlToBinary (xml, blob);
+    const auto blob = asHostStoresIt (fixture ("huge-count-component-state.bin"));
 
     Hosted h;
     ASSERT_NE (h.plugin, nullptr);
@@ -449,10 +462,7 @@ TEST (Host, ImpossibleCountInSavedStateChangesNothing)
 // plug-in plays on clean.
 TEST (Host, NotANumberInTheWrapperDataLoadsWithoutHarm)
 {
-    juce::XmlElement xml ("VST3PluginState");
-    xml.createNewChildElement ("IComponent")->addTextElement (fixture ("nan-array-component-state.bin").toBase64Encoding());
-    juce::MemoryBlock blob;
-    juce::AudioProcessor::copyXmlToBinary (xml, blob);
+    const auto blob = asHostStoresIt (fixture ("nan-array-component-state.bin"));
 
     Hosted h;
     ASSERT_NE (h.plugin, nullptr);
@@ -460,13 +470,7 @@ TEST (Host, NotANumberInTheWrapperDataLoadsWithoutHarm)
     for (int i = 0; i < 5; ++i)
         EXPECT_TRUE (std::isfinite (h.param (i)->getValue())) << i;
 
-    juce::MidiBuffer midi;
-    juce::AudioBuffer<float> buffer (2, 512);
-    std::mt19937 rng (5);
-    h.plugin->prepareToPlay (44100.0, 512);
-    fillNoise (buffer, rng);
-    h.plugin->processBlock (buffer, midi);
-    EXPECT_TRUE (clean (buffer));
+    EXPECT_TRUE (playsOneCleanBlock (h, 5));
 }
 
 } // namespace
