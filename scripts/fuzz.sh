@@ -45,7 +45,7 @@ for t in "${targets[@]}"; do
   VEERLINE_FUZZ_SEEDS="$(pwd)/$seeds" "$bin" -runs=0 >/dev/null 2>&1
   case "$t" in
     ProcessorState|Vst3ComponentState)
-      cp tests/host/fixtures/huge-count-component-state.bin tests/host/fixtures/nan-array-component-state.bin "$seeds/" ;;
+      cp tests/host/fixtures/*-component-state.bin "$seeds/" ;;
     Vst3HostState) cp tests/host/fixtures/damaged-trailer-host-state.bin "$seeds/" ;;
   esac
 

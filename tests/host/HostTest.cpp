@@ -456,21 +456,25 @@ TEST (Host, ImpossibleCountInSavedStateChangesNothing)
         EXPECT_EQ (h.param (i)->getCurrentValueAsText(), before[(size_t) i]) << i;
 }
 
-// A raw component state (found by the fuzz smoke) whose wrapper data sets one property twice, the
-// second time to an array holding NaN numbers. JUCE compares the two values as text, and turning NaN
-// into text converted it to int, which is undefined (the sanitizer build aborted). It now loads and the
-// plug-in plays on clean.
-TEST (Host, NotANumberInTheWrapperDataLoadsWithoutHarm)
+// Raw component states found by the fuzz smoke, each wrapper data setting one property twice. JUCE
+// compares the old value with the new one, and both comparisons were undefined (the sanitizer build
+// aborted): a NaN number turned into text through an int conversion, and two empty binary values went
+// to memcmp without a pointer. They now load and the plug-in plays on clean.
+TEST (Host, DamagedWrapperDataLoadsWithoutHarm)
 {
-    const auto blob = asHostStoresIt (fixture ("nan-array-component-state.bin"));
+    for (const auto* name : { "nan-array-component-state.bin", "empty-binary-twice-component-state.bin" })
+    {
+        SCOPED_TRACE (name);
+        const auto blob = asHostStoresIt (fixture (name));
 
-    Hosted h;
-    ASSERT_NE (h.plugin, nullptr);
-    loadTimed (h, blob);
-    for (int i = 0; i < 5; ++i)
-        EXPECT_TRUE (std::isfinite (h.param (i)->getValue())) << i;
+        Hosted h;
+        ASSERT_NE (h.plugin, nullptr);
+        loadTimed (h, blob);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_TRUE (std::isfinite (h.param (i)->getValue())) << i;
 
-    EXPECT_TRUE (playsOneCleanBlock (h, 5));
+        EXPECT_TRUE (playsOneCleanBlock (h, 5));
+    }
 }
 
 } // namespace
