@@ -157,12 +157,24 @@ juce::ValueTree ThisPluginAudioProcessor::parametersOnly (const juce::ValueTree&
             continue;
 
         auto kept = juce::ValueTree (paramType).setProperty (idKey, id, nullptr);
-        const auto stored = tree.getChildWithProperty (idKey, id);
+        const auto stored = storedParameter (tree, id.toString());
         if (stored.hasProperty (valueKey))
             kept.setProperty (valueKey, stored.getProperty (valueKey), nullptr);
         result.appendChild (kept, nullptr);
     }
     return result;
+}
+
+// The stored parameter with this id. Only a text id names one: JUCE compares a number with a text as
+// numbers, so a tiny number equals every name (each reads as 0) and would hand its value to them all.
+juce::ValueTree ThisPluginAudioProcessor::storedParameter (const juce::ValueTree& tree, const juce::String& id)
+{
+    static const juce::Identifier idKey ("id");
+
+    for (const auto child : tree)
+        if (const auto& stored = child.getProperty (idKey); stored.isString() && stored.toString() == id)
+            return child;
+    return {};
 }
 
 // Values from a project file are outside input: a NaN or out-of-range value would reach the

@@ -86,6 +86,7 @@ private:
     void feedAnalysis (const juce::AudioBuffer<float>& buffer) noexcept;
     void sanitiseState (juce::ValueTree& tree) const;
     juce::ValueTree parametersOnly (const juce::ValueTree& tree) const;
+    static juce::ValueTree storedParameter (const juce::ValueTree& tree, const juce::String& id);
 
     th::Parameters parameters_;
     juce::UndoManager undoManager_;

@@ -293,4 +293,32 @@ TEST_F (StateTest, MissingNonFiniteAndOutOfRangeValuesAreMadeSafe)
         ASSERT_TRUE (std::isfinite (x));
 }
 
+// Found by fuzzing: JUCE compares a number with a text as numbers, so a child whose id was a tiny number
+// (or 0) stood for every parameter; its value went to them all unchecked, and the next save changed again.
+TEST_F (StateTest, AnIdThatIsANumberStandsForNoParameter)
+{
+    for (const juce::var& numberId : { juce::var (1.0e-306), juce::var (0.0), juce::var (0) })
+    {
+        SCOPED_TRACE (numberId.toString());
+        ThisPluginAudioProcessor p, fresh;
+
+        juce::ValueTree tree ("Parameters");
+        for (const auto& [id, value] : { std::pair<juce::var, juce::var> { numberId, 5.0 }, { "freq", 500.0 } })
+            tree.appendChild (juce::ValueTree ("PARAM").setProperty ("id", id, nullptr).setProperty ("value", value, nullptr), nullptr);
+        juce::MemoryOutputStream out;
+        tree.writeToStream (out);
+        p.setStateInformation (out.getData(), (int) out.getDataSize());
+
+        for (const auto* id : { "active", "stage", "slope", "output" })
+            EXPECT_EQ (getParameter (p, id), getParameter (fresh, id)) << id;
+        EXPECT_NEAR (getParameter (p, "freq"), 500.0f, 0.01f);
+
+        juce::MemoryBlock first, second;
+        p.getStateInformation (first);
+        p.setStateInformation (first.getData(), (int) first.getSize());
+        p.getStateInformation (second);
+        EXPECT_EQ (first, second);
+    }
+}
+
 } // namespace

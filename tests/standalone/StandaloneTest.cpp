@@ -165,8 +165,19 @@ private:
     std::optional<int> exitStatus_;
 };
 
+// The app's windows can vanish between listing them and reading them (JUCE replaces its window as the
+// editor settles). Xlib's default handler would end this process over that, mid-test and with the app
+// still running and holding the test's output open, so the run hung until its timeout. A vanished
+// window reads as no window.
+int ignoreXError (Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 struct XConnection
 {
+    XConnection() { XSetErrorHandler (ignoreXError); }
+
     Display* display = XOpenDisplay (nullptr);
     ~XConnection()
     {
