@@ -2,6 +2,7 @@
 // VEERLINE_FUZZ_RAW_COMPONENT_STATE the bytes are exactly what the component's setState reads (so the
 // wrapper's own parsing is fuzzed); otherwise they are the whole blob a JUCE-based host keeps in its project.
 #include "FuzzSupport.h"
+#include "support/Vst3HostBlob.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -27,32 +28,13 @@ Session& session()
 juce::AudioBuffer<float> audio (2, 64);
 juce::MidiBuffer midi;
 
-juce::MemoryBlock hostBlob (const juce::MemoryBlock& componentState)
-{
-    juce::XmlElement xml ("VST3PluginState");
-    xml.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
-    juce::MemoryBlock blob;
-    juce::AudioProcessor::copyXmlToBinary (xml, blob);
-    return blob;
-}
-
-// The component state inside a blob that this host wrote.
-juce::MemoryBlock componentStateOf (const juce::MemoryBlock& blob)
-{
-    juce::MemoryBlock state;
-    if (auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize()))
-        if (auto* component = xml->getChildByName ("IComponent"))
-            state.fromBase64Encoding (component->getAllSubText());
-    return state;
-}
-
 void writeSeeds (const juce::File& folder)
 {
     auto& plugin = session().plugin;
     const auto save = [&folder, &plugin] (const juce::String& name) {
         juce::MemoryBlock blob;
         plugin->getStateInformation (blob);
-        fuzz::writeSeed (folder, name, VEERLINE_FUZZ_RAW_COMPONENT_STATE ? componentStateOf (blob) : blob);
+        fuzz::writeSeed (folder, name, VEERLINE_FUZZ_RAW_COMPONENT_STATE ? test::componentStateOf (blob) : blob);
     };
 
     save ("default");
@@ -86,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     auto& plugin = session().plugin;
     const juce::MemoryBlock bytes (data, size);
-    const auto blob = VEERLINE_FUZZ_RAW_COMPONENT_STATE ? hostBlob (bytes) : bytes;
+    const auto blob = VEERLINE_FUZZ_RAW_COMPONENT_STATE ? test::asHostStoresIt (bytes) : bytes;
     plugin->setStateInformation (blob.getData(), (int) blob.getSize());
 
     for (auto* parameter : plugin->getParameters())

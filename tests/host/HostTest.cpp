@@ -1,4 +1,5 @@
 #include "support/AudioThreadGuard.h"
+#include "support/Vst3HostBlob.h"
 #include "HostReport.h"
 
 #include <gtest/gtest.h>
@@ -402,16 +403,6 @@ void loadTimed (Hosted& h, const juce::MemoryBlock& blob)
               << " ms" << std::endl;
 }
 
-// A raw component state wrapped as a JUCE host keeps it in its project.
-juce::MemoryBlock asHostStoresIt (const juce::MemoryBlock& componentState)
-{
-    juce::XmlElement xml ("VST3PluginState");
-    xml.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
-    juce::MemoryBlock blob;
-    juce::AudioProcessor::copyXmlToBinary (xml, blob);
-    return blob;
-}
-
 // One block of noise through the plug-in comes out finite and within bounds.
 ::testing::AssertionResult playsOneCleanBlock (Hosted& h, unsigned seed)
 {
@@ -441,7 +432,7 @@ TEST (Host, DamagedTrailerInSavedStateIsReadAsNoPrivateData)
 // it. It used to spin for a minute and then reset every parameter; now it changes nothing.
 TEST (Host, ImpossibleCountInSavedStateChangesNothing)
 {
-    const auto blob = asHostStoresIt (fixture ("huge-count-component-state.bin"));
+    const auto blob = test::asHostStoresIt (fixture ("huge-count-component-state.bin"));
 
     Hosted h;
     ASSERT_NE (h.plugin, nullptr);
@@ -465,7 +456,7 @@ TEST (Host, DamagedWrapperDataLoadsWithoutHarm)
     for (const auto* name : { "nan-array-component-state.bin", "empty-binary-twice-component-state.bin" })
     {
         SCOPED_TRACE (name);
-        const auto blob = asHostStoresIt (fixture (name));
+        const auto blob = test::asHostStoresIt (fixture (name));
 
         Hosted h;
         ASSERT_NE (h.plugin, nullptr);
