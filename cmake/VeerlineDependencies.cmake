@@ -103,9 +103,10 @@ function(veerline_patch_juce pristine dest stamp)
     endif()
 endfunction()
 
-# 1. A tree named by the developer. 2. Debian's source package, where apt and dpkg-source can fetch it:
-# the patched copy goes into the same user cache as the pristine one, shared by every checkout on the
-# machine. 3. FetchContent of JUCE's release tag.
+# 1. A tree named by the developer. 2. Debian's source package, where apt and dpkg-source can fetch it.
+# 3. FetchContent of JUCE's release tag. Whatever the route, the patched copy sits at the same place in
+# every build folder: with the compiler cache's base folder above the checkouts, the same JUCE sources
+# then compile to the same cache entries in every preset, route and checkout.
 set(veerline_juce_pristine "")
 if(VEERLINE_JUCE_DIR)
     set(veerline_juce_pristine "${VEERLINE_JUCE_DIR}")
@@ -124,10 +125,8 @@ elseif(VEERLINE_PREFER_SYSTEM_DEPS AND NOT FETCHCONTENT_SOURCE_DIR_JUCE AND CMAK
         if(fetch_result EQUAL 0 AND EXISTS "${debian_juce}/CMakeLists.txt")
             set(veerline_juce_pristine "${debian_juce}")
             set(veerline_juce_route "Debian's source package")
-            # <cache>/src/juce-trixie -> <cache>/juce-<version>-<patch stamp>
-            get_filename_component(cache_dir "${debian_juce}/../.." ABSOLUTE)
-            set(veerline_juce_dest "${cache_dir}/juce-${VEERLINE_JUCE_VERSION}-${VEERLINE_JUCE_PATCH_STAMP}")
-            set(veerline_juce_stamp "${VEERLINE_JUCE_PATCH_STAMP}")
+            set(veerline_juce_dest "${CMAKE_BINARY_DIR}/_deps/juce-patched")
+            set(veerline_juce_stamp "${VEERLINE_JUCE_PATCH_STAMP} ${debian_juce}")
         else()
             message(STATUS "JUCE: Debian's source package could not be fetched; falling back to FetchContent")
         endif()

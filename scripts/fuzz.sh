@@ -5,21 +5,31 @@
 # the slowest. Exits non-zero on any finding (the input is left in build/asan/findings/).
 #
 #   scripts/fuzz.sh [seconds per target, default 60] [target name ...]
+#   scripts/fuzz.sh --build-only [target name ...]
 #
-# VEERLINE_FUZZ_SEED fixes libFuzzer's seed (the test script's smoke run uses 1, so it is repeatable).
+# VEERLINE_FUZZ_SEED fixes libFuzzer's seed (the test script's smoke run uses 1, so it is repeatable);
+# VEERLINE_FUZZ_BUILT=1 runs the targets as they are built.
 set -euo pipefail
 shopt -s nullglob
 cd "$(dirname "$0")/.."
 
-seconds="${1:-60}"
+build_only=0
+if [ "${1:-}" = --build-only ]; then
+  build_only=1
+else
+  seconds="${1:-60}"
+fi
 shift || true
 targets=("$@")
 # Vst3HostState is asked for by name only: arbitrary bytes as a JUCE host's own project blob soon reach
 # JUCE's XML parser in the host's code, which can loop for good on damaged XML (a host's fault, not ours).
 [ "${#targets[@]}" -gt 0 ] || targets=(ProcessorState Vst3ComponentState SettingsFile)
 
-bash scripts/install-deps.sh clang
-VEERLINE_PRESET=asan bash scripts/build.sh --target $(printf 'Veerline%sFuzzer ' "${targets[@]}")
+if [ "${VEERLINE_FUZZ_BUILT:-0}" != 1 ]; then
+  bash scripts/install-deps.sh clang
+  VEERLINE_PRESET=asan bash scripts/build.sh --target $(printf 'Veerline%sFuzzer ' "${targets[@]}")
+fi
+[ "$build_only" = 0 ] || exit 0
 
 out=build/asan
 mkdir -p "$out/findings" "$out/large"
