@@ -6,6 +6,7 @@
 #include "LevelReport.h"
 #include "ParameterText.h"
 #include "PhasePlot.h"
+#include "Platform.h"
 #include "ProgressBar.h"
 #include "SafeFileWriter.h"
 
@@ -130,7 +131,7 @@ int bitsOption (const Parsed& p)
 juce::Result checkNotInput (const juce::File& in, const juce::File& out, bool force)
 {
     std::error_code error;
-    const auto same = out.existsAsFile() && std::filesystem::equivalent (in.getFullPathName().toStdString(), out.getFullPathName().toStdString(), error);
+    const auto same = out.existsAsFile() && std::filesystem::equivalent (platform::toPath (in), platform::toPath (out), error);
     if ((same || in == out) && ! force)
         return juce::Result::fail ("the output '" + out.getFullPathName() + "' is the input file; use --force to replace it");
     return juce::Result::ok();

@@ -1,4 +1,5 @@
 #include "SafeFileWriter.h"
+#include "Platform.h"
 
 #include <filesystem>
 #include <system_error>
@@ -65,8 +66,7 @@ juce::Result SafeFileWriter::moveIntoPlace (const juce::File& temporary, const j
 {
     // std::filesystem::rename replaces an existing target in one step (POSIX rename, MoveFileEx on Windows).
     std::error_code error;
-    std::filesystem::rename (std::filesystem::path (temporary.getFullPathName().toStdString()),
-                             std::filesystem::path (target.getFullPathName().toStdString()), error);
+    std::filesystem::rename (platform::toPath (temporary), platform::toPath (target), error);
     if (error)
         return juce::Result::fail ("cannot move the finished file to '" + target.getFullPathName() + "': " + juce::String (error.message()));
     return juce::Result::ok();

@@ -1,8 +1,8 @@
 #include "dsp/AllPassWavefront.h"
 #include "dsp/AllPassWavefrontKernel.h"
+#include "dsp/CpuFeatures.h"
 
-#include <juce_core/juce_core.h>
-
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <iterator>
@@ -82,14 +82,14 @@ struct Sse2Lanes
 };
 #endif
 
-// JUCE asks the CPU (and on Linux and macOS the OS) the same way with every compiler.
 bool cpuHas ([[maybe_unused]] AllPassWavefront::Kernel kernel) noexcept
 {
 #if defined(VEERLINE_HAVE_AVX_KERNELS)
+    const auto features = CpuFeatures::thisMachine();
     if (kernel == AllPassWavefront::Kernel::avx2)
-        return juce::SystemStats::hasAVX2();
+        return features.avx2;
     if (kernel == AllPassWavefront::Kernel::avx512)
-        return juce::SystemStats::hasAVX512F();
+        return features.avx512f;
 #endif
     return false;
 }

@@ -1,5 +1,7 @@
 #include "CliFixtures.h"
 #include "CommandLine.h"
+#include "plugin/ThisPluginAudioProcessor.h"
+#include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -137,4 +139,72 @@ TEST (CommandLine, RenderReportsTextJsonAndQuiet)
     EXPECT_EQ (quiet.status, 0);
     EXPECT_TRUE (quiet.out.empty() && quiet.err.empty());
     EXPECT_TRUE (scratch.file ("c.wav").existsAsFile());
+}
+
+// The program itself, started as a user starts it, with letters outside ASCII (accents, CJK) in every
+// file it is given: the names must reach the files unchanged, whatever the system's own encoding.
+TEST (CommandLine, FileNamesInAnyScriptReachTheFiles)
+{
+    const test::ScratchFolder scratch;
+    const auto file = [&] (const char* utf8) { return scratch.file (juce::CharPointer_UTF8 (utf8)); };
+    const auto in = file ("entrée-ü 音声.wav");
+    const auto state = file ("état-設定.state");
+    test::writeWav (in, test::music (2, 4800, 48000.0), 48000.0);
+    test::writeWav (scratch.file ("ascii.wav"), test::music (2, 4800, 48000.0), 48000.0);
+    {
+        ThisPluginAudioProcessor saved;
+        test::setParameter (saved, "stage", 9.0f);
+        juce::MemoryBlock bytes;
+        saved.getStateInformation (bytes);
+        ASSERT_TRUE (state.replaceWithData (bytes.getData(), bytes.getSize()));
+    }
+
+    const auto program = [] (const juce::StringArray& args) {
+        juce::ChildProcess child;
+        juce::StringArray command { VEERLINE_CLI_PROGRAM };
+        command.addArray (args);
+        test::Run run;
+        if (! child.start (command))
+            return run;
+        run.out = child.readAllProcessOutput().toStdString();
+        child.waitForProcessToFinish (60000);
+        run.status = (int) child.getExitCode();
+        return run;
+    };
+
+    const auto out = file ("sortie-ß 出力.wav");
+    const auto rendered = program ({ "render", in.getFullPathName(), out.getFullPathName(), "--state", state.getFullPathName(), "--json" });
+    ASSERT_EQ (rendered.status, 0) << rendered.out;
+    EXPECT_EQ (nlohmann::json::parse (rendered.out)["input"].get<std::string>(), in.getFullPathName().toStdString());
+    ASSERT_EQ (test::veerline ({ "render", scratch.file ("ascii.wav").getFullPathName(), scratch.file ("ascii-out.wav").getFullPathName(),
+                                 "--state", state.getFullPathName(), "--quiet" })
+                   .status,
+               0);
+    EXPECT_TRUE (test::bitIdentical (test::readAudio (out), test::readAudio (scratch.file ("ascii-out.wav"))));
+
+    const auto suggested = file ("提案-ñ.wav");
+    EXPECT_EQ (program ({ "suggest", in.getFullPathName(), "--render", suggested.getFullPathName(), "--max-stage", "4", "--quiet" }).status, 0);
+    EXPECT_TRUE (suggested.existsAsFile());
+    const auto plot = file ("Phasengang-ö 相位.png");
+    EXPECT_EQ (program ({ "plot", "--state", state.getFullPathName(), plot.getFullPathName() }).status, 0);
+    EXPECT_TRUE (plot.existsAsFile());
+
+    // The output named as the input, by the same name and through a link of another name.
+    juce::MemoryBlock before, after;
+    ASSERT_TRUE (in.loadFileAsData (before));
+    const auto link = file ("链接-å.wav");
+    const auto linked = link.createSymbolicLink (in, false);
+#if ! JUCE_WINDOWS
+    ASSERT_TRUE (linked);
+#endif
+    for (const auto& target : { in, link })
+    {
+        if (target == link && ! linked)
+            continue; // Windows gives symbolic links only to administrators and developer mode
+        const auto refused = program ({ "render", in.getFullPathName(), target.getFullPathName() });
+        EXPECT_EQ (refused.status, 1) << refused.out;
+        EXPECT_NE (refused.out.find ("is the input file"), std::string::npos) << refused.out;
+    }
+    ASSERT_TRUE (in.loadFileAsData (after));
+    EXPECT_EQ (after, before);
 }
