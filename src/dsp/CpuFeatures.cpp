@@ -38,7 +38,9 @@ uint64_t xgetbv0() noexcept
     // As an instruction rather than the intrinsic, which clang and GCC hand out only to code built
     // with -mxsave.
     uint32_t low = 0, high = 0;
-    __asm__ volatile ("xgetbv" : "=a"(low), "=d"(high) : "c"(0u));
+    __asm__ volatile("xgetbv"
+                     : "=a"(low), "=d"(high)
+                     : "c"(0u));
     return ((uint64_t) high << 32) | low;
  #endif
 }
@@ -47,9 +49,9 @@ uint64_t xgetbv0() noexcept
 
 CpuFeatures CpuFeatures::fromRegisters (const Registers& r) noexcept
 {
-    constexpr uint32_t osxsave = 1u << 27, avx = 1u << 28;         // leaf 1, ECX
-    constexpr uint32_t avx2 = 1u << 5, avx512f = 1u << 16;          // leaf 7, EBX
-    constexpr uint64_t xmmYmm = 0x6, opmaskZmm = 0xe0;              // XCR0: SSE|AVX, opmask|ZMM_Hi256|Hi16_ZMM
+    constexpr uint32_t osxsave = 1u << 27, avx = 1u << 28; // leaf 1, ECX
+    constexpr uint32_t avx2 = 1u << 5, avx512f = 1u << 16; // leaf 7, EBX
+    constexpr uint64_t xmmYmm = 0x6, opmaskZmm = 0xe0;     // XCR0: SSE|AVX, opmask|ZMM_Hi256|Hi16_ZMM
 
     CpuFeatures features;
     if (r.maxLeaf < 7 || (r.leaf1Ecx & (osxsave | avx)) != (osxsave | avx) || (r.xcr0 & xmmYmm) != xmmYmm)
