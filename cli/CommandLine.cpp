@@ -10,6 +10,7 @@
 #include "ProgressBar.h"
 #include "SafeFileWriter.h"
 
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -24,7 +25,14 @@ namespace
 constexpr int exitFailed = 1;
 constexpr int exitUsage = 2;
 
+// Wrong usage (exit 2): an unknown command or option, a missing or empty value, the wrong number of files.
 struct UsageError
+{
+    juce::String message;
+};
+
+// A value the option does not take (exit 1), as for the parameters' values.
+struct ValueError
 {
     juce::String message;
 };
@@ -91,6 +99,10 @@ Parsed parse (const juce::StringArray& args, int first, const std::map<juce::Str
         }
         if (values.size() != it->second)
             throw UsageError { arg + " needs " + juce::String (it->second) + " values" };
+        // An empty value would otherwise read as "not given" and quietly run with the default.
+        for (const auto& value : values)
+            if (value.trim().isEmpty())
+                throw UsageError { arg + " needs a value (got an empty one)" };
         parsed.values[arg] = values;
     }
     return parsed;
@@ -122,7 +134,7 @@ int bitsOption (const Parsed& p)
         return 32;
     const auto text = p.get ("--bits").trim();
     if (text != "16" && text != "24" && text != "32")
-        throw UsageError { "--bits must be 16, 24 or 32 (got '" + text + "')" };
+        throw ValueError { "--bits must be 16, 24 or 32 (got '" + text + "')" };
     return text.getIntValue();
 }
 
@@ -171,6 +183,20 @@ ProgressCallback progressTo (ProgressBar& bar, juce::int64 offset = 0, juce::int
     };
 }
 
+// A fractional stage cross-fades two stage counts, whose sum cancels where the last stage turns the
+// phase by 180 degrees: a notch at the frequency, deepest half-way. Users should hear of it from us.
+juce::String fractionalStageNote (const FileRenderer& renderer)
+{
+    const auto stage = renderer.getValue (th::ParameterIds::stage);
+    const auto below = std::floor (stage);
+    const auto fraction = stage - below;
+    if (fraction < 0.001f || fraction > 0.999f || renderer.getValue (th::ParameterIds::active) < 0.5f)
+        return {};
+    return "stage " + juce::String (stage, 2) + " cross-fades " + juce::String ((int) below) + " and " + juce::String ((int) below + 1)
+        + " stages, which cuts the level around " + my::formatValueText (renderer.getValue (th::ParameterIds::freq))
+        + " Hz (most at .50); whole stage counts keep it flat";
+}
+
 int runRender (const juce::StringArray& args, Output& o)
 {
     auto options = parameterOptions;
@@ -189,6 +215,8 @@ int runRender (const juce::StringArray& args, Output& o)
     if (auto r = renderer.configure (parameterTexts (p)); r.failed())
         return fail (o, r.getErrorMessage());
     if (auto r = checkNotInput (in, out, p.has ("--force")); r.failed())
+        return fail (o, r.getErrorMessage());
+    if (auto r = SafeFileWriter::checkWritable (out); r.failed())
         return fail (o, r.getErrorMessage());
 
     AudioFileContents contents;
@@ -213,10 +241,11 @@ int runRender (const juce::StringArray& args, Output& o)
     bar.finish();
     const auto totalSeconds = secondsSince (start);
     const auto outputLevels = LevelReport::measure (contents.samples);
+    const auto note = fractionalStageNote (renderer);
 
     if (o.json)
     {
-        const nlohmann::json report {
+        nlohmann::json report {
             { "command", "render" },
             { "input", in.getFullPathName().toStdString() },
             { "output", out.getFullPathName().toStdString() },
@@ -230,6 +259,8 @@ int runRender (const juce::StringArray& args, Output& o)
             { "inputLevels", LevelReport::toJson (inputLevels) },
             { "outputLevels", LevelReport::toJson (outputLevels) }
         };
+        if (note.isNotEmpty())
+            report["note"] = note.toStdString();
         o.out << report.dump (2) << "\n";
     }
     else if (! o.quiet)
@@ -237,6 +268,7 @@ int runRender (const juce::StringArray& args, Output& o)
         o.out << "input:   " << describeInput (in, contents) << "\n"
               << "output:  " << out.getFileName() << " (WAV, " << (bits == 32 ? juce::String ("32-bit float") : juce::String (bits) + "-bit, TPDF dither") << ")\n"
               << "setting: " << renderer.describe() << "\n"
+              << (note.isEmpty() ? juce::String() : "note:    " + note + "\n")
               << "time:    " << juce::String (totalSeconds, 2) << " s (processing " << juce::String (juce::roundToInt (seconds / juce::jmax (1.0e-6, renderSeconds)))
               << "x real time)\n\n"
               << LevelReport::formatTable (inputLevels, outputLevels);
@@ -277,9 +309,10 @@ int runSuggest (const juce::StringArray& args, Output& o)
     }
     if (p.has ("--threads"))
     {
-        options.threads = p.get ("--threads").getIntValue();
-        if (options.threads < 1 || options.threads > 64)
-            throw UsageError { "--threads must be from 1 to 64" };
+        const auto text = p.get ("--threads").trim();
+        options.threads = text.getIntValue();
+        if (! text.containsOnly ("0123456789") || options.threads < 1 || options.threads > 64)
+            throw ValueError { "--threads must be from 1 to 64 (got '" + text + "')" };
     }
     else
     {
@@ -292,8 +325,9 @@ int runSuggest (const juce::StringArray& args, Output& o)
         out = fileArgument (p.get ("--render"));
         if (auto r = checkNotInput (in, out, p.has ("--force")); r.failed())
             return fail (o, r.getErrorMessage());
-        if (! out.getParentDirectory().isDirectory())
-            return fail (o, "output folder '" + out.getParentDirectory().getFullPathName() + "' does not exist");
+        // Before the search, which can take many seconds, not after it.
+        if (auto r = SafeFileWriter::checkWritable (out); r.failed())
+            return fail (o, r.getErrorMessage());
     }
 
     AudioFileContents contents;
@@ -474,6 +508,10 @@ int CommandLine::run (const juce::StringArray& arguments, std::ostream& out, std
     {
         err << "veerline: " << e.message.toStdString() << " (veerline --help shows the usage)\n";
         return exitUsage;
+    }
+    catch (const ValueError& e)
+    {
+        return fail (o, e.message);
     }
 }
 

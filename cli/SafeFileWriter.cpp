@@ -44,6 +44,10 @@ void quantise (const float* in, int* out, int n, int bits, juce::Random& random)
         out[i] = (int) ((unsigned int) juce::jlimit (bottom, top, v) << shift);
     }
 }
+juce::Result cannotCreateIn (const juce::File& target)
+{
+    return juce::Result::fail ("cannot create a file in '" + target.getParentDirectory().getFullPathName() + "' (no permission or read-only)");
+}
 } // namespace
 
 juce::File SafeFileWriter::temporaryFor (const juce::File& target)
@@ -59,6 +63,16 @@ juce::Result SafeFileWriter::checkFolder (const juce::File& target)
         return juce::Result::fail ("output folder '" + folder.getFullPathName() + "' does not exist");
     if (target.isDirectory())
         return juce::Result::fail ("'" + target.getFullPathName() + "' is a folder");
+    return juce::Result::ok();
+}
+
+juce::Result SafeFileWriter::checkWritable (const juce::File& target, const StreamFactory& open)
+{
+    if (auto result = checkFolder (target); result.failed())
+        return result;
+    TemporaryFile probe (temporaryFor (target));
+    if ((open ? open (probe.file) : openFile (probe.file)) == nullptr)
+        return cannotCreateIn (target);
     return juce::Result::ok();
 }
 
@@ -83,8 +97,7 @@ juce::Result SafeFileWriter::writeWav (const juce::File& target, const juce::Aud
     TemporaryFile temporary (temporaryFor (target));
     auto stream = open ? open (temporary.file) : openFile (temporary.file);
     if (stream == nullptr)
-        return juce::Result::fail ("cannot create a file in '" + target.getParentDirectory().getFullPathName()
-                                   + "' (no permission or read-only)");
+        return cannotCreateIn (target);
 
     const auto numChannels = audio.getNumChannels();
     const auto numSamples = audio.getNumSamples();
@@ -165,8 +178,7 @@ juce::Result SafeFileWriter::writePng (const juce::File& target, const juce::Ima
     {
         auto stream = open ? open (temporary.file) : openFile (temporary.file);
         if (stream == nullptr)
-            return juce::Result::fail ("cannot create a file in '" + target.getParentDirectory().getFullPathName()
-                                       + "' (no permission or read-only)");
+            return cannotCreateIn (target);
 
         if (! stream->write (encoded.getData(), encoded.getDataSize()))
             return juce::Result::fail ("writing '" + target.getFullPathName() + "' failed (disk full or I/O error)");

@@ -25,6 +25,10 @@ public:
 
     static juce::Result writePng (const juce::File& target, const juce::Image& image, const StreamFactory& open = {});
 
+    // Whether the target's folder exists and takes a new file, so that a long job can be refused before
+    // it starts rather than after. Leaves nothing behind.
+    static juce::Result checkWritable (const juce::File& target, const StreamFactory& open = {});
+
     // Where the temporary file for a target goes: hidden, beside it, unique to this run.
     static juce::File temporaryFor (const juce::File& target);
 

@@ -71,7 +71,14 @@ TEST (CommandLine, RefusalsGiveOneLineAndLeaveNothingBehind)
         { { "render", path ("good.wav"), path ("out.wav"), "--freq", "30k" }, 1, "--freq '30k' is out of range (20.0 Hz to 20.0k Hz)" },
         { { "render", path ("good.wav"), path ("out.wav"), "--output", "loud" }, 1, "--output 'loud' is not a value" },
         { { "render", path ("good.wav"), path ("out.wav"), "--state", path ("corrupt.wav") }, 1, "is not a state saved by qrv Veerline" },
-        { { "render", path ("good.wav"), path ("out.wav"), "--bits", "20" }, 2, "--bits must be 16, 24 or 32" },
+        { { "render", path ("good.wav"), path ("out.wav"), "--bits", "20" }, 1, "--bits must be 16, 24 or 32" },
+        { { "suggest", path ("good.wav"), "--threads", "0" }, 1, "--threads must be from 1 to 64" },
+        { { "suggest", path ("good.wav"), "--threads", "2x" }, 1, "--threads must be from 1 to 64" },
+        // An empty value is not the default: it would have rendered.
+        { { "render", path ("good.wav"), path ("out.wav"), "--stage", "" }, 2, "--stage needs a value (got an empty one)" },
+        { { "render", path ("good.wav"), path ("out.wav"), "--stage=" }, 2, "--stage needs a value (got an empty one)" },
+        { { "render", path ("good.wav"), path ("out.wav"), "--freq", " " }, 2, "--freq needs a value (got an empty one)" },
+        { { "suggest", path ("good.wav"), "--render", "" }, 2, "--render needs a value (got an empty one)" },
         { { "render", path ("good.wav"), path ("out.wav"), "--loud" }, 2, "unknown option '--loud'" },
         { { "render", path ("good.wav"), path ("out.wav"), "--freq" }, 2, "--freq needs a value" },
         { { "render", path ("good.wav") }, 2, "render needs an input and an output file" },
@@ -141,6 +148,58 @@ TEST (CommandLine, RenderReportsTextJsonAndQuiet)
     EXPECT_TRUE (scratch.file ("c.wav").existsAsFile());
 }
 
+// An output folder that takes no new file is refused before the input is read, so that a long search
+// never runs for nothing. /proc takes no new file, even from root.
+TEST (CommandLine, UnwritableOutputFolderIsRefusedBeforeTheWork)
+{
+    if (! juce::File ("/proc").isDirectory())
+        GTEST_SKIP() << "needs a folder that refuses new files to every user";
+    const test::ScratchFolder scratch;
+    const auto missing = scratch.file ("missing.wav").getFullPathName();
+    for (const auto& args : { juce::StringArray { "suggest", missing, "--render", "/proc/veerline-out.wav" },
+                              juce::StringArray { "render", missing, "/proc/veerline-out.wav" } })
+    {
+        const auto run = test::veerline (args);
+        EXPECT_EQ (run.status, 1);
+        EXPECT_NE (run.err.find ("cannot create a file in '/proc'"), std::string::npos) << run.err;
+    }
+}
+
+// A fractional stage cross-fades two stage counts: the level drops around Freq (fully, half-way at
+// a sine on Freq), and render says so in one line; whole counts and bypass say nothing.
+TEST (CommandLine, RenderNotesAFractionalStage)
+{
+    const test::ScratchFolder scratch;
+    juce::AudioBuffer<float> sine (1, 2 * 48000);
+    for (int i = 0; i < sine.getNumSamples(); ++i)
+        sine.setSample (0, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 300.0 * i / 48000.0));
+    test::writeWav (scratch.file ("sine.wav"), sine, 48000.0);
+    const auto in = scratch.file ("sine.wav").getFullPathName();
+
+    const auto lateRms = [&] (const char* name) {
+        const auto audio = test::readAudio (scratch.file (name));
+        const auto half = audio.getNumSamples() / 2;
+        return audio.getRMSLevel (0, half, half);
+    };
+
+    const auto whole = test::veerline ({ "render", in, scratch.file ("whole.wav").getFullPathName(), "--stage", "24", "--freq", "300" });
+    ASSERT_EQ (whole.status, 0) << whole.err;
+    EXPECT_EQ (whole.out.find ("note:"), std::string::npos) << whole.out;
+
+    const auto half = test::veerline ({ "render", in, scratch.file ("half.wav").getFullPathName(), "--stage", "24.5", "--freq", "300" });
+    ASSERT_EQ (half.status, 0) << half.err;
+    EXPECT_NE (half.out.find ("note:    stage 24.50 cross-fades 24 and 25 stages, which cuts the level around 300 Hz"), std::string::npos) << half.out;
+    EXPECT_LT (lateRms ("half.wav"), 0.01f * lateRms ("whole.wav"));
+
+    const auto json = test::veerline ({ "render", in, scratch.file ("json.wav").getFullPathName(), "--stage", "24.5", "--json" });
+    ASSERT_EQ (json.status, 0) << json.err;
+    EXPECT_NE (nlohmann::json::parse (json.out).value ("note", std::string()).find ("cross-fades 24 and 25"), std::string::npos) << json.out;
+
+    const auto bypassed = test::veerline ({ "render", in, scratch.file ("bypassed.wav").getFullPathName(), "--stage", "24.5", "--bypass" });
+    ASSERT_EQ (bypassed.status, 0) << bypassed.err;
+    EXPECT_EQ (bypassed.out.find ("note:"), std::string::npos) << bypassed.out;
+}
+
 // The program itself, started as a user starts it, with letters outside ASCII (accents, CJK) in every
 // file it is given: the names must reach the files unchanged, whatever the system's own encoding.
 TEST (CommandLine, FileNamesInAnyScriptReachTheFiles)
@@ -193,7 +252,7 @@ TEST (CommandLine, FileNamesInAnyScriptReachTheFiles)
     juce::MemoryBlock before, after;
     ASSERT_TRUE (in.loadFileAsData (before));
     const auto link = file ("链接-å.wav");
-    const auto linked = link.createSymbolicLink (in, false);
+    const auto linked = in.createSymbolicLink (link, false);
 #if ! JUCE_WINDOWS
     ASSERT_TRUE (linked);
 #endif
