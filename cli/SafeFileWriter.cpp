@@ -44,6 +44,7 @@ void quantise (const float* in, int* out, int n, int bits, juce::Random& random)
         out[i] = (int) ((unsigned int) juce::jlimit (bottom, top, v) << shift);
     }
 }
+
 juce::Result cannotCreateIn (const juce::File& target)
 {
     return juce::Result::fail ("cannot create a file in '" + target.getParentDirectory().getFullPathName() + "' (no permission or read-only)");
