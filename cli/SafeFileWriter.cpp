@@ -67,12 +67,12 @@ juce::Result SafeFileWriter::checkFolder (const juce::File& target)
     return juce::Result::ok();
 }
 
-juce::Result SafeFileWriter::checkWritable (const juce::File& target, const StreamFactory& open)
+juce::Result SafeFileWriter::checkWritable (const juce::File& target)
 {
     if (auto result = checkFolder (target); result.failed())
         return result;
     TemporaryFile probe (temporaryFor (target));
-    if ((open ? open (probe.file) : openFile (probe.file)) == nullptr)
+    if (openFile (probe.file) == nullptr)
         return cannotCreateIn (target);
     return juce::Result::ok();
 }

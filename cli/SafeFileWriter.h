@@ -27,7 +27,7 @@ public:
 
     // Whether the target's folder exists and takes a new file, so that a long job can be refused before
     // it starts rather than after. Leaves nothing behind.
-    static juce::Result checkWritable (const juce::File& target, const StreamFactory& open = {});
+    static juce::Result checkWritable (const juce::File& target);
 
     // Where the temporary file for a target goes: hidden, beside it, unique to this run.
     static juce::File temporaryFor (const juce::File& target);
