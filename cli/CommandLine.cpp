@@ -2,13 +2,13 @@
 
 #include "AudioFileReader.h"
 #include "FileRenderer.h"
-#include "HeadroomSearch.h"
 #include "LevelReport.h"
 #include "ParameterText.h"
 #include "PhasePlot.h"
 #include "Platform.h"
 #include "ProgressBar.h"
 #include "SafeFileWriter.h"
+#include "SearchedPlugin.h"
 
 #include <cmath>
 #include <filesystem>
@@ -108,16 +108,30 @@ Parsed parse (const juce::StringArray& args, int first, const std::map<juce::Str
     return parsed;
 }
 
-const std::map<juce::String, int> parameterOptions { { "--stage", 1 }, { "--freq", 1 }, { "--slope", 1 }, { "--output", 1 }, { "--state", 1 } };
+// The parameters' options (from the parameter table) and --state; `flags` gains --bypass.
+std::map<juce::String, int> parameterOptions (std::set<juce::String>& flags)
+{
+    std::map<juce::String, int> options { { "--state", 1 } };
+    for (const auto& option : ParameterText::options (th::Parameters()))
+    {
+        if (option.spec != nullptr)
+            options[option.name] = 1;
+        else
+            flags.insert (option.name);
+    }
+    return options;
+}
 
 ParameterTexts parameterTexts (const Parsed& p)
 {
     ParameterTexts texts;
-    texts.stage = p.get ("--stage");
-    texts.freq = p.get ("--freq");
-    texts.slope = p.get ("--slope");
-    texts.output = p.get ("--output");
-    texts.bypass = p.has ("--bypass");
+    for (const auto& option : ParameterText::options (th::Parameters()))
+    {
+        if (option.spec != nullptr && p.values.count (option.name) > 0)
+            texts.values[option.name] = p.get (option.name);
+        else if (option.spec == nullptr)
+            texts.bypass = p.has (option.name);
+    }
     if (p.has ("--state"))
         texts.state = juce::File::getCurrentWorkingDirectory().getChildFile (p.get ("--state"));
     return texts;
@@ -199,9 +213,10 @@ juce::String fractionalStageNote (const FileRenderer& renderer)
 
 int runRender (const juce::StringArray& args, Output& o)
 {
-    auto options = parameterOptions;
+    std::set<juce::String> flags { "--force", "--quiet", "--json" };
+    auto options = parameterOptions (flags);
     options["--bits"] = 1;
-    const auto p = parse (args, 1, options, { "--bypass", "--force", "--quiet", "--json" });
+    const auto p = parse (args, 1, options, flags);
     if (p.positional.size() != 2)
         throw UsageError { "render needs an input and an output file" };
 
@@ -289,7 +304,7 @@ int runSuggest (const juce::StringArray& args, Output& o)
     const auto bits = bitsOption (p);
     const th::Parameters specs;
 
-    HeadroomSearch::Options options;
+    th::HeadroomSearch::Options options;
     if (p.has ("--max-stage"))
     {
         float value = 0.0f;
@@ -338,17 +353,18 @@ int runSuggest (const juce::StringArray& args, Output& o)
 
     ProgressBar bar (o.err, "search", seconds, o.showProgress());
     const auto start = now();
-    const auto result = HeadroomSearch::run (contents.samples, contents.sampleRate, options, progressTo (bar));
+    SearchedPlugin plugin;
+    const auto result = th::HeadroomSearch::run (contents.samples, contents.sampleRate, options, plugin, progressTo (bar));
     bar.finish();
     const auto searchSeconds = secondsSince (start);
     if (result.stopped || result.ranked.empty())
         return fail (o, "stopped");
 
     const auto& best = result.ranked.front();
-    const auto settingText = [] (const HeadroomSearch::Setting& s) {
+    const auto settingText = [] (const th::HeadroomSearch::Setting& s) {
         return "--stage " + juce::String (s.stage) + " --freq " + my::formatValueText (s.freq) + " --slope " + my::formatValueText (s.slope);
     };
-    const auto settingWords = [] (const HeadroomSearch::Setting& s) {
+    const auto settingWords = [] (const th::HeadroomSearch::Setting& s) {
         return "stage " + juce::String (s.stage) + ", freq " + my::formatValueText (s.freq) + " Hz, slope " + my::formatValueText (s.slope);
     };
 
@@ -368,7 +384,7 @@ int runSuggest (const juce::StringArray& args, Output& o)
 
     if (o.json)
     {
-        const auto outcome = [&] (const HeadroomSearch::Outcome& x) {
+        const auto outcome = [&] (const th::HeadroomSearch::Outcome& x) {
             return nlohmann::json { { "stage", x.setting.stage }, { "freq", x.setting.freq }, { "slope", x.setting.slope }, { "truePeakDbtp", x.truePeakDb }, { "rmsDbfs", x.rmsDb }, { "gainDb", result.gainDb (x) }, { "options", settingText (x.setting).toStdString() } };
         };
         auto runnersUp = nlohmann::json::array();
@@ -422,10 +438,11 @@ int runSuggest (const juce::StringArray& args, Output& o)
 
 int runPlot (const juce::StringArray& args, Output& o)
 {
-    auto options = parameterOptions;
+    std::set<juce::String> flags { "--quiet" };
+    auto options = parameterOptions (flags);
     options["--rate"] = 1;
     options["--size"] = 1;
-    const auto p = parse (args, 1, options, { "--bypass", "--quiet" });
+    const auto p = parse (args, 1, options, flags);
     if (p.positional.size() != 1)
         throw UsageError { "plot needs one output file (PNG)" };
     o.quiet = p.has ("--quiet");
@@ -470,15 +487,19 @@ int runPlot (const juce::StringArray& args, Output& o)
 
 juce::String CommandLine::usage()
 {
+    const auto parameters = ParameterText::usage (th::Parameters());
     return "usage:\n"
-           "  veerline render IN OUT [--stage S] [--freq F] [--slope K] [--output DB] [--bypass] [--state FILE]\n"
-           "                         [--bits 16|24|32] [--force] [--quiet] [--json]\n"
-           "  veerline suggest IN [--render OUT] [--max-stage S] [--freq-range LO HI] [--threads N]\n"
-           "                      [--bits 16|24|32] [--force] [--quiet] [--json]\n"
-           "  veerline plot [--stage S] [--freq F] [--slope K] [--state FILE] [--rate R] [--size WxH] OUT.png\n"
-           "\n"
-           "Values are read as the plug-in reads typed text: --freq 1.2k, --freq \"700 Hz\", --output -3dB.\n"
-           "Reads WAV, AIFF, FLAC and Ogg Vorbis (mono or stereo); writes WAV, 32-bit float unless --bits says otherwise.\n";
+           "  veerline render IN OUT "
+        + parameters + " [--state FILE]\n"
+                       "                         [--bits 16|24|32] [--force] [--quiet] [--json]\n"
+                       "  veerline suggest IN [--render OUT] [--max-stage S] [--freq-range LO HI] [--threads N]\n"
+                       "                      [--bits 16|24|32] [--force] [--quiet] [--json]\n"
+                       "  veerline plot "
+        + parameters + " [--state FILE]\n"
+                       "                [--rate R] [--size WxH] OUT.png\n"
+                       "\n"
+                       "Values are read as the plug-in reads typed text: --freq 1.2k, --freq \"700 Hz\", --output -3dB.\n"
+                       "Reads WAV, AIFF, FLAC and Ogg Vorbis (mono or stereo); writes WAV, 32-bit float unless --bits says otherwise.\n";
 }
 
 int CommandLine::run (const juce::StringArray& arguments, std::ostream& out, std::ostream& err, bool errIsTerminal)

@@ -39,19 +39,13 @@ juce::Result FileRenderer::configure (const ParameterTexts& texts)
         processor_->setStateInformation (data.getData(), (int) data.getSize());
     }
 
-    const auto& specs = processor_->getParameterSpecs();
-    const std::array<std::tuple<const juce::String*, const my::FloatParameterSpec*, const char*>, 4> typed { { { &texts.stage, &specs.stage, "--stage" },
-                                                                                                               { &texts.freq, &specs.freq, "--freq" },
-                                                                                                               { &texts.slope, &specs.slope, "--slope" },
-                                                                                                               { &texts.output, &specs.output, "--output" } } };
-
-    for (const auto& [text, spec, option] : typed)
-        if (text->isNotEmpty())
-            if (auto result = ParameterText::apply (parameter (spec->id), *spec, option, *text); result.failed())
+    for (const auto& option : ParameterText::options (processor_->getParameterSpecs()))
+        if (const auto it = texts.values.find (option.name); option.spec != nullptr && it != texts.values.end())
+            if (auto result = ParameterText::apply (parameter (option.id), *option.spec, option.name, it->second); result.failed())
                 return result;
 
     if (texts.bypass)
-        parameter (specs.active.id).setValueNotifyingHost (0.0f);
+        parameter (th::ParameterIds::active).setValueNotifyingHost (0.0f);
 
     return juce::Result::ok();
 }
@@ -71,11 +65,11 @@ void FileRenderer::setValues (float stage, float freq, float slope, float output
 
 juce::String FileRenderer::describe() const
 {
-    using namespace th::ParameterIds;
     juce::String description;
-    for (const auto* id : { stage, freq, slope, output })
-        description << (description.isEmpty() ? "" : ", ") << id << " " << parameter (id).getCurrentValueAsText();
-    if (parameter (active).getValue() < 0.5f)
+    for (const auto& option : ParameterText::options (processor_->getParameterSpecs()))
+        if (option.spec != nullptr)
+            description << (description.isEmpty() ? "" : ", ") << option.id << " " << parameter (option.id).getCurrentValueAsText();
+    if (parameter (th::ParameterIds::active).getValue() < 0.5f)
         description << " (bypassed)";
     return description;
 }

@@ -3,6 +3,7 @@
 #include "plugin/ThisPluginAudioProcessor.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace cli
@@ -11,10 +12,11 @@ namespace cli
 // Told how far a long job has got; returning false stops it.
 using ProgressCallback = std::function<bool (juce::int64 done, juce::int64 total)>;
 
-// Parameter values as typed on the command line; empty texts leave a value as it is.
+// Parameter values as typed on the command line, by option name ("--freq"); a parameter without one
+// keeps its value.
 struct ParameterTexts
 {
-    juce::String stage, freq, slope, output;
+    std::map<juce::String, juce::String> values;
     bool bypass = false;
     juce::File state; // a state saved by the plug-in, applied before the typed values
 };

@@ -1,6 +1,6 @@
 #include "LevelReport.h"
 
-#include "TruePeakMeter.h"
+#include "analysis/TruePeakMeter.h"
 
 #include <cmath>
 
@@ -37,7 +37,7 @@ double ChannelLevels::asymmetryDb() const
 
 std::vector<ChannelLevels> LevelReport::measure (const juce::AudioBuffer<float>& audio)
 {
-    const TruePeakMeter meter;
+    const th::TruePeakMeter meter;
     std::vector<ChannelLevels> levels ((size_t) audio.getNumChannels());
 
     for (int c = 0; c < audio.getNumChannels(); ++c)

@@ -59,6 +59,33 @@ bool isWellFormed (const juce::String& text, const juce::String& unit)
 }
 } // namespace
 
+std::vector<ParameterText::Option> ParameterText::options (const th::Parameters& parameters)
+{
+    std::vector<Option> result;
+    for (const auto& ref : parameters.all())
+    {
+        if (const auto* const* spec = std::get_if<const my::FloatParameterSpec*> (&ref))
+            result.push_back ({ "--" + (*spec)->id, (*spec)->id, *spec });
+        else if (std::get<const my::BoolParameterSpec*> (ref)->id == th::ParameterIds::active)
+            result.push_back ({ "--bypass", th::ParameterIds::active, nullptr });
+    }
+    return result;
+}
+
+juce::String ParameterText::usage (const th::Parameters& parameters)
+{
+    juce::StringArray values, flags;
+    for (const auto& option : options (parameters))
+    {
+        if (option.spec == nullptr)
+            flags.add ("[" + option.name + "]");
+        else
+            values.add ("[" + option.name + " " + (option.spec->label.isNotEmpty() ? option.spec->label.toUpperCase() : juce::String ("N")) + "]");
+    }
+    values.addArray (flags);
+    return values.joinIntoString (" ");
+}
+
 juce::String ParameterText::describeRange (const my::FloatParameterSpec& spec)
 {
     return my::formatValueText (spec.minValue) + spec.getSuffix() + " to " + my::formatValueText (spec.maxValue) + spec.getSuffix();

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "plugin/ParameterSpecs.h"
+#include "plugin/Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <vector>
 
 namespace cli
 {
@@ -12,6 +14,20 @@ namespace cli
 class ParameterText
 {
 public:
+    // A parameter as an option of the tool, taken from the parameter table: "--" and the ID of each
+    // value parameter ("--freq 1.2k"); the power switch is the flag "--bypass".
+    struct Option
+    {
+        juce::String name;
+        juce::String id;
+        const my::FloatParameterSpec* spec = nullptr; // null for the flag
+    };
+
+    static std::vector<Option> options (const th::Parameters& parameters);
+
+    // "[--stage N] [--freq HZ] ... [--bypass]", for the usage text.
+    static juce::String usage (const th::Parameters& parameters);
+
     // The plain value of the text, or a failure that names the option and the parameter's range.
     static juce::Result parse (const my::FloatParameterSpec& spec, const juce::String& option,
                                const juce::String& text, float& value);

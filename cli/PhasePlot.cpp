@@ -1,11 +1,11 @@
 #include "PhasePlot.h"
 
 #include "displays/PhaseScope.h"
+#include "dsp/ChainResponse.h"
 #include "widgets/Fonts.h"
 #include "widgets/Palette.h"
 
 #include <cmath>
-#include <complex>
 
 namespace cli
 {
@@ -15,15 +15,6 @@ namespace
 // The scope's own frequency span.
 constexpr double minHz = 20.0;
 constexpr double maxHz = 22000.0;
-
-std::complex<double> chainResponse (const juce::dsp::IIR::Coefficients<float>& record, float stage, double f, double rate)
-{
-    const auto one = std::polar (record.getMagnitudeForFrequency (f, rate), record.getPhaseForFrequency (f, rate));
-    const auto s = (double) juce::jlimit (0.0f, 64.0f, stage);
-    const auto k = std::floor (s);
-    const auto t = s - k;
-    return (1.0 - t) * std::pow (one, k) + t * std::pow (one, k + 1.0);
-}
 
 // 1, 2, 5, 10, 20, 50 … the smallest at or above `value`.
 double niceCeiling (double value)
@@ -42,15 +33,6 @@ juce::String hzText (double f)
     return f >= 1000.0 ? juce::String (f / 1000.0) + "k" : juce::String ((int) f);
 }
 } // namespace
-
-double PhasePlot::groupDelay (const juce::dsp::IIR::Coefficients<float>& record, float stage, double frequency, double sampleRate)
-{
-    // −dφ/dω from the ratio of two nearby responses, which needs no unwrapping.
-    const auto delta = frequency * 1.0e-4;
-    const auto ratio = chainResponse (record, stage, frequency + delta, sampleRate)
-        / chainResponse (record, stage, frequency - delta, sampleRate);
-    return -std::arg (ratio) / (2.0 * juce::MathConstants<double>::pi * 2.0 * delta);
-}
 
 juce::Image PhasePlot::draw (FileRenderer& renderer, double sampleRate, int width, int height)
 {
@@ -123,7 +105,7 @@ juce::Image PhasePlot::draw (FileRenderer& renderer, double sampleRate, int widt
         const auto f = minHz * std::pow (maxHz / minHz, (double) i / area.getWidth());
         if (f >= nyquist * 0.999)
             break;
-        const auto ms = 1000.0 * groupDelay (*record, stage, f, sampleRate);
+        const auto ms = 1000.0 * th::ChainResponse::groupDelay (*record, stage, f, sampleRate);
         delays.emplace_back (f, ms);
         maxDelay = juce::jmax (maxDelay, ms);
     }

@@ -15,9 +15,6 @@ public:
     // The processor's settings are taken from the renderer, which runs a few samples at the rate so
     // that the record drawn is the one its audio path uses.
     static juce::Image draw (FileRenderer& renderer, double sampleRate, int width, int height);
-
-    // Group delay of the chain in seconds at a frequency, for the given one-stage record and stage value.
-    static double groupDelay (const juce::dsp::IIR::Coefficients<float>& record, float stage, double frequency, double sampleRate);
 };
 
 } // namespace cli

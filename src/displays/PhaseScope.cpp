@@ -1,9 +1,9 @@
 #include "displays/PhaseScope.h"
 
+#include "dsp/ChainResponse.h"
 #include "widgets/Palette.h"
 
 #include <cmath>
-#include <complex>
 
 namespace th
 {
@@ -56,16 +56,7 @@ float PhaseScope::calculatePhase (float frequency) const
 
     // Above Nyquist the response only repeats itself; the chain passes nothing there anyway.
     const auto f = (double) juce::jlimit (0.0f, sampleRate * 0.5f, frequency);
-    const auto magnitude = record->getMagnitudeForFrequency (f, (double) sampleRate);
-    const auto angle = record->getPhaseForFrequency (f, (double) sampleRate);
-
-    // The chain's output fades from K stages towards K + 1.
-    const auto s = (double) juce::jlimit (0.0f, maxStage, stage);
-    const auto k = std::floor (s);
-    const auto t = s - k;
-    const auto lower = std::polar (std::pow (magnitude, k), k * angle);
-    const auto upper = std::polar (std::pow (magnitude, k + 1.0), (k + 1.0) * angle);
-    const auto response = (1.0 - t) * lower + t * upper;
+    const auto response = ChainResponse::at (*record, stage, f, (double) sampleRate);
 
     auto phase = (float) std::arg (response);
     if (phase < 0.0f)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/HoverHint.h"
+#include "widgets/HoverHint.h"
 #include "widgets/ColourTable.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

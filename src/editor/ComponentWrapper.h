@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/HintModel.h"
+#include "widgets/HintModel.h"
 #include "editor/SectionControl.h"
 #include "editor/SectionFooter.h"
 #include "editor/SectionHeader.h"

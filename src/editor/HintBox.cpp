@@ -1,6 +1,6 @@
 #include "editor/HintBox.h"
 
-#include "editor/HintModel.h"
+#include "widgets/HintModel.h"
 #include "widgets/Fonts.h"
 #include "widgets/Palette.h"
 

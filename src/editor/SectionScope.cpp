@@ -1,6 +1,6 @@
 #include "editor/SectionScope.h"
 
-#include "dsp/SectionControlProcessor.h"
+#include "plugin/SectionControlProcessor.h"
 #include "plugin/ThisPluginAudioProcessor.h"
 #include "widgets/Palette.h"
 

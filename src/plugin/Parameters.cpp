@@ -15,11 +15,8 @@ Parameters::Parameters()
 juce::AudioProcessorValueTreeState::ParameterLayout Parameters::createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (active.createParameter());
-    layout.add (stage.createParameter());
-    layout.add (freq.createParameter());
-    layout.add (slope.createParameter());
-    layout.add (output.createParameter());
+    for (const auto& spec : all())
+        std::visit ([&layout] (const auto* s) { layout.add (s->createParameter()); }, spec);
     return layout;
 }
 

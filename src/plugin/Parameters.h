@@ -24,6 +24,11 @@ public:
 
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout() override;
 
+    // Every parameter, in the order hosts list them. The layout is made from this list and the
+    // command-line tool takes its options from it, so a new parameter is added here once.
+    using SpecRef = std::variant<const my::BoolParameterSpec*, const my::FloatParameterSpec*>;
+    std::vector<SpecRef> all() const { return { &active, &stage, &freq, &slope, &output }; }
+
     int32_t versionHint = 1;
     my::BoolParameterSpec active;
     my::FloatParameterSpec stage;

@@ -3,7 +3,7 @@
 #include "analysis/LevelMeterProcessor.h"
 #include "analysis/SpectrumAnalyser.h"
 #include "analysis/WaveformCapture.h"
-#include "dsp/SectionControlProcessor.h"
+#include "plugin/SectionControlProcessor.h"
 #include "plugin/Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

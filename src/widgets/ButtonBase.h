@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/HoverHint.h"
+#include "widgets/HoverHint.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

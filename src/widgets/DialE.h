@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/HoverHint.h"
+#include "widgets/HoverHint.h"
 #include "widgets/ColourTable.h"
 #include "widgets/SliderBase.h"
 

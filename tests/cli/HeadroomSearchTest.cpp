@@ -1,6 +1,6 @@
 #include "CliFixtures.h"
-#include "HeadroomSearch.h"
-#include "TruePeakMeter.h"
+#include "analysis/HeadroomSearch.h"
+#include "analysis/TruePeakMeter.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace
 {
 double truePeakDb (const juce::AudioBuffer<float>& audio)
 {
-    const cli::TruePeakMeter meter;
+    const th::TruePeakMeter meter;
     float peak = 0.0f;
     for (int c = 0; c < audio.getNumChannels(); ++c)
         peak = std::max (peak, meter.measure (audio.getReadPointer (c), audio.getNumSamples()));

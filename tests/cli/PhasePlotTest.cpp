@@ -1,23 +1,7 @@
 #include "CliFixtures.h"
 #include "PhasePlot.h"
-#include "dsp/SectionControlProcessor.h"
 
 #include <gtest/gtest.h>
-
-// A second-order all-pass delays its centre frequency by 2Q / (π f0); K stages by K times that.
-TEST (PhasePlot, GroupDelayOfTheChain)
-{
-    const auto rate = 48000.0;
-    for (const auto& [stage, f0, slope] : { std::tuple { 1.0f, 1000.0f, 0.0f }, std::tuple { 64.0f, 200.0f, 0.5f }, std::tuple { 10.0f, 500.0f, 1.0f } })
-    {
-        SCOPED_TRACE (juce::String (stage) + " stages at " + juce::String (f0));
-        const auto q = th::SectionControlProcessor::qForSlope (slope);
-        juce::dsp::IIR::Coefficients<float> record;
-        record = juce::dsp::IIR::ArrayCoefficients<float>::makeAllPass (rate, f0, q);
-        const auto expected = stage * 2.0 * q / (juce::MathConstants<double>::pi * f0);
-        EXPECT_NEAR (cli::PhasePlot::groupDelay (record, stage, f0, rate), expected, expected * 0.01);
-    }
-}
 
 // The picture: the requested size, written as PNG; the phase curve (the scope's blue) crosses the
 // middle height, half a turn, at the frequency of a single stage; a bypassed chain draws no curve.

@@ -1,7 +1,7 @@
 // Paints every themed widget in its states into one PNG, for a person to look at.
 // Usage: VeerlineContactSheet [output.png]   (default: <build dir>/contact-sheet/widgets.png)
 
-#include "editor/HintModel.h"
+#include "widgets/HintModel.h"
 #include "plugin/ThisPluginAudioProcessor.h"
 #include "widgets/ButtonHeaderPower.h"
 #include "widgets/ButtonUndoRedo.h"

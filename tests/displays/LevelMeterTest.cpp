@@ -1,7 +1,7 @@
 #include "analysis/LevelMeterProcessor.h"
 #include "displays/LevelMeter.h"
 #include "displays/LevelMeterPeakLabel.h"
-#include "editor/HintModel.h"
+#include "widgets/HintModel.h"
 #include "widgets/Palette.h"
 #include "widgets/WidgetTestHelpers.h"
 

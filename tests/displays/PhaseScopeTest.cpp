@@ -1,5 +1,5 @@
 #include "displays/PhaseScope.h"
-#include "editor/HintModel.h"
+#include "widgets/HintModel.h"
 #include "plugin/ThisPluginAudioProcessor.h"
 #include "support/SettledProcessor.h"
 #include "support/TestHelpers.h"

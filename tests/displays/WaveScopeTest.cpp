@@ -1,6 +1,6 @@
 #include "analysis/WaveformCapture.h"
 #include "displays/WaveScope.h"
-#include "editor/HintModel.h"
+#include "widgets/HintModel.h"
 #include "widgets/Palette.h"
 #include "widgets/WidgetTestHelpers.h"
 

@@ -1,5 +1,5 @@
 #include "dsp/AllPassChain.h"
-#include "dsp/SectionControlProcessor.h"
+#include "plugin/SectionControlProcessor.h"
 #include "support/ReferenceChain.h"
 
 #include <gtest/gtest.h>

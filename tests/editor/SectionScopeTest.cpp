@@ -1,4 +1,4 @@
-#include "dsp/SectionControlProcessor.h"
+#include "plugin/SectionControlProcessor.h"
 #include "editor/SectionScope.h"
 #include "plugin/ThisPluginAudioProcessor.h"
 #include "support/TestHelpers.h"

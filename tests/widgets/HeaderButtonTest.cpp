@@ -1,4 +1,4 @@
-#include "editor/HintModel.h"
+#include "widgets/HintModel.h"
 #include "plugin/ThisPluginAudioProcessor.h"
 #include "support/TestHelpers.h"
 #include "widgets/ButtonHeaderPower.h"

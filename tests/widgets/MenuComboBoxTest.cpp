@@ -1,4 +1,4 @@
-#include "editor/HintModel.h"
+#include "widgets/HintModel.h"
 #include "widgets/Fonts.h"
 #include "widgets/MenuComboBox.h"
 #include "widgets/Palette.h"

@@ -1,10 +1,10 @@
-#include "HeadroomSearch.h"
+#include "analysis/HeadroomSearch.h"
 
-#include "LevelReport.h"
-#include "StageSweep.h"
-#include "TruePeakMeter.h"
-#include "dsp/SectionControlProcessor.h"
-#include "plugin/Parameters.h"
+#include "analysis/StageSweep.h"
+#include "analysis/TruePeakMeter.h"
+#include "dsp/AllPassChain.h"
+
+#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,12 +15,13 @@
 #include <thread>
 #include <tuple>
 
-namespace cli
+namespace th
 {
 
 namespace
 {
 using Setting = HeadroomSearch::Setting;
+using ProgressCallback = HeadroomSearch::ProgressCallback;
 
 struct Pair
 {
@@ -59,26 +60,24 @@ struct Progress
     }
 };
 
-// The coefficients the processor uses for these values: set through the parameter's normalised
-// range as a host sets them, then designed as the chain designs them.
-StageSweep::Lane laneFor (const Pair& pair, double sampleRate)
+// The coefficients the processor uses for these values: as the plug-in holds them once a host has
+// set them, designed as the chain designs them.
+StageSweep::Lane laneFor (const Pair& pair, double sampleRate, const HeadroomSearch::Plugin& plugin)
 {
-    static const th::Parameters specs;
-    const auto freqRange = specs.freq.createRange();
-    const auto slopeRange = specs.slope.createRange();
-    const auto f = freqRange.convertFrom0to1 (freqRange.convertTo0to1 (pair.freq));
-    const auto s = slopeRange.convertFrom0to1 (slopeRange.convertTo0to1 (pair.slope));
+    auto f = pair.freq, s = pair.slope;
+    plugin.asHeld (f, s);
 
     const auto rate = (float) sampleRate;
     juce::dsp::IIR::Coefficients<float> record;
-    record = juce::dsp::IIR::ArrayCoefficients<float>::makeAllPass ((double) rate, th::SectionControlProcessor::designFrequency (f, rate),
-                                                                    th::SectionControlProcessor::qForSlope (s));
+    record = juce::dsp::IIR::ArrayCoefficients<float>::makeAllPass ((double) rate, AllPassChain::designFrequency (f, rate),
+                                                                    AllPassChain::qForSlope (s));
     return { record.coefficients[0], record.coefficients[1] };
 }
 
 // Runs every pair over the ranges, eight to a pass, on `threads` threads.
 std::vector<Swept> sweep (const juce::AudioBuffer<float>& audio, double sampleRate, const std::vector<StageSweep::Range>& ranges,
-                          const std::vector<Pair>& pairs, int maxStage, int threads, Progress& progress)
+                          const std::vector<Pair>& pairs, int maxStage, int threads, const HeadroomSearch::Plugin& plugin,
+                          Progress& progress)
 {
     constexpr auto L = StageSweep::lanes;
     const auto numBatches = ((int) pairs.size() + L - 1) / L;
@@ -101,7 +100,7 @@ std::vector<Swept> sweep (const juce::AudioBuffer<float>& audio, double sampleRa
             std::array<StageSweep::Lane, L> lanes {};
             for (int l = 0; l < L; ++l)
                 if (const auto i = (size_t) (b * L + l); i < pairs.size())
-                    lanes[(size_t) l] = laneFor (pairs[i], sampleRate);
+                    lanes[(size_t) l] = laneFor (pairs[i], sampleRate, plugin);
 
             const auto levels = StageSweep::run (audio, ranges, lanes, maxStage);
 
@@ -212,14 +211,10 @@ float truePeakOf (const juce::AudioBuffer<float>& audio)
 double toDb (float gain) { return gain > 0.0f ? 20.0 * std::log10 ((double) gain) : -std::numeric_limits<double>::infinity(); }
 } // namespace
 
-float HeadroomSearch::roundAsPrinted (float value)
-{
-    return my::parseValueText (my::formatValueText (value));
-}
-
 HeadroomSearch::Result HeadroomSearch::run (const juce::AudioBuffer<float>& audio, double sampleRate, const Options& options,
-                                            const ProgressCallback& callback)
+                                            Plugin& plugin, const ProgressCallback& callback)
 {
+    const auto roundAsPrinted = [&plugin] (float value) { return plugin.roundAsPrinted (value); };
     Result result;
     const auto maxStage = juce::jlimit (0, StageSweep::maxStages, options.maxStage);
     const auto threads = juce::jmax (1, options.threads);
@@ -254,7 +249,7 @@ HeadroomSearch::Result HeadroomSearch::run (const juce::AudioBuffer<float>& audi
         + batches (numFinalists) * (juce::int64) n * channels
         + (juce::int64) numMeasured * n * channels * 2;
 
-    auto swept = sweep (audio, sampleRate, excerpts, coarse, maxStage, threads, progress);
+    auto swept = sweep (audio, sampleRate, excerpts, coarse, maxStage, threads, plugin, progress);
 
     // Fine: around the best few, in eighth-octave and 0.06 steps.
     std::set<Pair> seen;
@@ -272,13 +267,13 @@ HeadroomSearch::Result HeadroomSearch::run (const juce::AudioBuffer<float>& audi
             }
 
     if (! progress.stop)
-        for (auto& s : sweep (audio, sampleRate, excerpts, fine, maxStage, threads, progress))
+        for (auto& s : sweep (audio, sampleRate, excerpts, fine, maxStage, threads, plugin, progress))
             swept.push_back (s);
 
     // The finalists over the whole file, every stage count at once.
     std::vector<Swept> full;
     if (! progress.stop)
-        full = sweep (audio, sampleRate, { { 0, 0, n } }, bestPairs (swept, maxStage, numFinalists), maxStage, threads, progress);
+        full = sweep (audio, sampleRate, { { 0, 0, n } }, bestPairs (swept, maxStage, numFinalists), maxStage, threads, plugin, progress);
 
     result.settingsTried = (int) ((swept.size() + full.size()) * (size_t) (maxStage + 1));
 
@@ -301,7 +296,6 @@ HeadroomSearch::Result HeadroomSearch::run (const juce::AudioBuffer<float>& audi
 
     std::map<Pair, int> perPair;
     size_t measured = 0;
-    FileRenderer renderer;
     juce::AudioBuffer<float> rendered;
     for (const auto& candidate : scored)
     {
@@ -313,8 +307,7 @@ HeadroomSearch::Result HeadroomSearch::run (const juce::AudioBuffer<float>& audi
         ++count;
 
         rendered.makeCopyOf (audio);
-        renderer.setValues ((float) candidate.setting.stage, candidate.setting.freq, candidate.setting.slope, 0.0f);
-        renderer.render (rendered, sampleRate);
+        plugin.render (rendered, sampleRate, candidate.setting);
 
         // Settings that lose level to the cut-off end of the file are no use, however low their peak.
         const Outcome outcome { candidate.setting, toDb (truePeakOf (rendered)), toDb ((float) rmsOf (rendered)) };
@@ -336,4 +329,4 @@ HeadroomSearch::Result HeadroomSearch::run (const juce::AudioBuffer<float>& audi
     return result;
 }
 
-} // namespace cli
+} // namespace th

@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-namespace cli
+namespace th
 {
 
 // One pass of the 64-stage all-pass cascade that yields the sample peak after every stage count at
@@ -40,4 +40,4 @@ public:
                        const std::array<Lane, lanes>& coefficients, int numStages);
 };
 
-} // namespace cli
+} // namespace th

@@ -1,4 +1,4 @@
-#include "dsp/SectionControlProcessor.h"
+#include "plugin/SectionControlProcessor.h"
 
 #include "plugin/Parameters.h"
 

@@ -1,11 +1,11 @@
-#include "StageSweep.h"
+#include "analysis/StageSweep.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <cmath>
 
-namespace cli
+namespace th
 {
 
 namespace
@@ -165,4 +165,4 @@ StageSweep::Levels StageSweep::run (const juce::AudioBuffer<float>& audio, const
                                       : runChannels<1> (audio, ranges, coefficients, numStages);
 }
 
-} // namespace cli
+} // namespace th

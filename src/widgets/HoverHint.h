@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/HintModel.h"
+#include "widgets/HintModel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/AllPassChain.h"
-#include "dsp/SectionProcessorBase.h"
+#include "plugin/SectionProcessorBase.h"
 
 namespace th
 {

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "FileRenderer.h"
+#include <juce_audio_basics/juce_audio_basics.h>
 
+#include <functional>
 #include <vector>
 
-namespace cli
+namespace th
 {
 
 // Looks for the stage count, frequency and slope whose output has the lowest true peak for its RMS.
@@ -14,6 +15,9 @@ namespace cli
 class HeadroomSearch
 {
 public:
+    // Told how far the search has got; returning false stops it.
+    using ProgressCallback = std::function<bool (juce::int64 done, juce::int64 total)>;
+
     struct Options
     {
         int maxStage = 64;
@@ -54,12 +58,27 @@ public:
         double gainDb() const { return ranked.empty() ? 0.0 : gainDb (ranked.front()); }
     };
 
-    static Result run (const juce::AudioBuffer<float>& audio, double sampleRate, const Options& options,
-                       const ProgressCallback& progress = {});
+    // What the search needs from the plug-in it searches for. The search is only as true as this:
+    // its values and render must be the plug-in's own.
+    class Plugin
+    {
+    public:
+        virtual ~Plugin() = default;
 
-    // A frequency or slope as the plug-in prints it, so that the printed setting typed back in is
-    // exactly the setting that was measured.
-    static float roundAsPrinted (float value);
+        // A frequency or slope as the plug-in prints it, so that the printed setting typed back in
+        // is exactly the setting that was measured.
+        virtual float roundAsPrinted (float value) const = 0;
+
+        // The frequency and slope the processor holds once a host has set these (through the
+        // parameters' normalised ranges). Called from several threads at once.
+        virtual void asHeld (float& freq, float& slope) const = 0;
+
+        // Renders the setting in place as the plug-in plays it, from cleared filter state.
+        virtual void render (juce::AudioBuffer<float>& audio, double sampleRate, const Setting& setting) = 0;
+    };
+
+    static Result run (const juce::AudioBuffer<float>& audio, double sampleRate, const Options& options,
+                       Plugin& plugin, const ProgressCallback& progress = {});
 };
 
-} // namespace cli
+} // namespace th

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace cli
+namespace th
 {
 
 // Peak of a signal after 4× oversampling (dBTP when expressed in dB): three interpolated points
@@ -22,4 +22,4 @@ private:
     std::array<std::array<float, tapsPerPhase>, factor - 1> phases_ {};
 };
 
-} // namespace cli
+} // namespace th

@@ -1,4 +1,4 @@
-#include "editor/HintModel.h"
+#include "widgets/HintModel.h"
 
 #include "plugin/Parameters.h"
 

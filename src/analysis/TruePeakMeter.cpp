@@ -1,9 +1,9 @@
-#include "TruePeakMeter.h"
+#include "analysis/TruePeakMeter.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace cli
+namespace th
 {
 
 TruePeakMeter::TruePeakMeter()
@@ -54,4 +54,4 @@ float TruePeakMeter::measure (const float* samples, int numSamples) const
     return peak;
 }
 
-} // namespace cli
+} // namespace th

@@ -1,4 +1,4 @@
-#include "TruePeakMeter.h"
+#include "analysis/TruePeakMeter.h"
 
 #include <juce_core/juce_core.h>
 
@@ -22,7 +22,7 @@ TEST (TruePeakMeter, FindsPeaksBetweenSamples)
         { 0.01, 0.0, 1.0 },
     };
 
-    const cli::TruePeakMeter meter;
+    const th::TruePeakMeter meter;
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.cyclesPerSample);
