@@ -72,11 +72,16 @@ int main()
               << "render, processing alone: " << juce::String (report["renderSeconds"].get<double>(), 3) << " s = "
               << juce::String (juce::roundToInt (report["realTimeFactor"].get<double>())) << "x real time\n";
 
-    const auto suggestSeconds = timed ({ "suggest", in.getFullPathName(), "--json" }, out);
-    const auto suggestion = nlohmann::json::parse (out);
-    std::cout << "suggest, 3-minute stereo 48 kHz, " << juce::SystemStats::getNumCpus() << " threads: " << juce::String (suggestSeconds, 1)
-              << " s (" << suggestion["settingsTried"].get<int>() << " settings; best " << suggestion["best"]["options"].get<std::string>()
-              << ", " << juce::String (suggestion["gainDb"].get<double>(), 2) << " dB headroom gained)\n";
+    // The default search, and beside it the one without the group-delay bound.
+    for (const auto* maxDelay : { "inaudible", "off" })
+    {
+        const auto suggestSeconds = timed ({ "suggest", in.getFullPathName(), "--max-delay", maxDelay, "--json" }, out);
+        const auto suggestion = nlohmann::json::parse (out);
+        std::cout << "suggest --max-delay " << maxDelay << ", 3-minute stereo 48 kHz, " << juce::SystemStats::getNumCpus() << " threads: "
+                  << juce::String (suggestSeconds, 1) << " s (" << suggestion["settingsTried"].get<int>() << " settings; best "
+                  << suggestion["best"]["options"].get<std::string>() << ", " << juce::String (suggestion["gainDb"].get<double>(), 2)
+                  << " dB headroom gained, group delay at most " << juce::String (suggestion["best"]["groupDelayMs"].get<double>(), 1) << " ms)\n";
+    }
 
     folder.deleteRecursively();
     return 0;

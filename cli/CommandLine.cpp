@@ -293,7 +293,7 @@ int runRender (const juce::StringArray& args, Output& o)
 
 int runSuggest (const juce::StringArray& args, Output& o)
 {
-    const auto p = parse (args, 1, { { "--render", 1 }, { "--max-stage", 1 }, { "--freq-range", 2 }, { "--bits", 1 }, { "--threads", 1 } },
+    const auto p = parse (args, 1, { { "--render", 1 }, { "--max-stage", 1 }, { "--freq-range", 2 }, { "--max-delay", 1 }, { "--bits", 1 }, { "--threads", 1 } },
                           { "--force", "--quiet", "--json" });
     if (p.positional.size() != 1)
         throw UsageError { "suggest needs one input file" };
@@ -321,6 +321,16 @@ int runSuggest (const juce::StringArray& args, Output& o)
             return fail (o, r.getErrorMessage());
         if (! (options.lowFreq < options.highFreq))
             return fail (o, "--freq-range: the low frequency must be below the high one");
+    }
+    const auto maxDelay = p.has ("--max-delay") ? p.get ("--max-delay").trim() : juce::String ("inaudible");
+    if (maxDelay == "off")
+        options.delayBound = 0.0;
+    else if (maxDelay != "inaudible")
+    {
+        const auto factor = maxDelay.dropLastCharacters (1);
+        options.delayBound = factor.getDoubleValue();
+        if (! maxDelay.endsWithChar ('x') || factor.isEmpty() || ! factor.containsOnly ("0123456789.") || ! (options.delayBound >= 1.0 && options.delayBound <= 100.0))
+            throw ValueError { "--max-delay must be 'inaudible', a widening from 1x to 100x, or 'off' (got '" + maxDelay + "')" };
     }
     if (p.has ("--threads"))
     {
@@ -367,6 +377,9 @@ int runSuggest (const juce::StringArray& args, Output& o)
     const auto settingWords = [] (const th::HeadroomSearch::Setting& s) {
         return "stage " + juce::String (s.stage) + ", freq " + my::formatValueText (s.freq) + " Hz, slope " + my::formatValueText (s.slope);
     };
+    const auto delayWords = [] (const th::HeadroomSearch::Outcome& x) {
+        return juce::String (x.peakDelayMs, 1) + " ms at " + my::formatValueText ((float) x.peakDelayHz) + " Hz";
+    };
 
     std::vector<ChannelLevels> renderedLevels;
     if (out != juce::File())
@@ -385,7 +398,7 @@ int runSuggest (const juce::StringArray& args, Output& o)
     if (o.json)
     {
         const auto outcome = [&] (const th::HeadroomSearch::Outcome& x) {
-            return nlohmann::json { { "stage", x.setting.stage }, { "freq", x.setting.freq }, { "slope", x.setting.slope }, { "truePeakDbtp", x.truePeakDb }, { "rmsDbfs", x.rmsDb }, { "gainDb", result.gainDb (x) }, { "options", settingText (x.setting).toStdString() } };
+            return nlohmann::json { { "stage", x.setting.stage }, { "freq", x.setting.freq }, { "slope", x.setting.slope }, { "truePeakDbtp", x.truePeakDb }, { "rmsDbfs", x.rmsDb }, { "gainDb", result.gainDb (x) }, { "groupDelayMs", x.peakDelayMs }, { "groupDelayHz", x.peakDelayHz }, { "options", settingText (x.setting).toStdString() } };
         };
         auto runnersUp = nlohmann::json::array();
         for (size_t i = 1; i < result.ranked.size(); ++i)
@@ -401,6 +414,7 @@ int runSuggest (const juce::StringArray& args, Output& o)
                                 { "best", outcome (best) },
                                 { "gainDb", result.gainDb() },
                                 { "runnersUp", runnersUp },
+                                { "maxDelay", maxDelay.toStdString() },
                                 { "settingsTried", result.settingsTried },
                                 { "searchSeconds", searchSeconds } };
         if (out != juce::File())
@@ -415,18 +429,24 @@ int runSuggest (const juce::StringArray& args, Output& o)
         o.out << "input:  " << describeInput (in, contents) << "\n        true peak " << juce::String (result.inputTruePeakDb, 2)
               << " dBTP, RMS " << juce::String (result.inputRmsDb, 2) << " dBFS\n";
         if (best.setting.stage == 0)
-            o.out << "best:   no setting lowers the true peak; the file is as symmetric as the chain can make it\n";
+            o.out << "best:   no setting lowers the true peak; the file is as symmetric as the chain can make it"
+                  << (options.delayBound > 0.0 ? " without audible group delay (--max-delay widens the search)" : "") << "\n";
         else
             o.out << "best:   " << settingWords (best.setting) << "  ->  true peak " << juce::String (best.truePeakDb, 2) << " dBTP, RMS "
-                  << juce::String (best.rmsDb, 2) << " dBFS: " << juce::String (result.gainDb(), 2) << " dB headroom gained\n";
+                  << juce::String (best.rmsDb, 2) << " dBFS: " << juce::String (result.gainDb(), 2) << " dB headroom gained\n"
+                  << "        group delay at most " << delayWords (best) << "\n";
         o.out << "runner-up settings:\n";
         for (size_t i = 1; i < result.ranked.size(); ++i)
         {
             const auto& r = result.ranked[i];
             o.out << "        " << (r.setting.stage == 0 ? juce::String ("stage 0 (input unchanged)") : settingWords (r.setting)).paddedRight (' ', 40)
-                  << juce::String (r.truePeakDb, 2).paddedLeft (' ', 7) << " dBTP  " << juce::String (result.gainDb (r), 2).paddedLeft (' ', 5) << " dB\n";
+                  << juce::String (r.truePeakDb, 2).paddedLeft (' ', 7) << " dBTP  " << juce::String (result.gainDb (r), 2).paddedLeft (' ', 5) << " dB"
+                  << (r.setting.stage == 0 ? juce::String() : "   delay " + delayWords (r)) << "\n";
         }
-        o.out << "searched " << result.settingsTried << " settings in " << juce::String (searchSeconds, 1) << " s\n";
+        o.out << "searched " << result.settingsTried << " settings in " << juce::String (searchSeconds, 1) << " s, "
+              << (options.delayBound <= 0.0 ? juce::String ("group delay unbounded (--max-delay off)")
+                                            : "group delay kept inaudible" + (options.delayBound > 1.0 ? " x " + juce::String (options.delayBound) : juce::String()) + " from 40 Hz to 16 kHz")
+              << "\n";
         if (best.setting.stage > 0)
             o.out << "render: veerline render " << p.positional[0] << " OUT.wav " << settingText (best.setting) << "\n";
         if (out != juce::File())
@@ -492,7 +512,8 @@ juce::String CommandLine::usage()
            "  veerline render IN OUT "
         + parameters + " [--state FILE]\n"
                        "                         [--bits 16|24|32] [--force] [--quiet] [--json]\n"
-                       "  veerline suggest IN [--render OUT] [--max-stage S] [--freq-range LO HI] [--threads N]\n"
+                       "  veerline suggest IN [--render OUT] [--max-stage S] [--freq-range LO HI] [--max-delay inaudible|Nx|off]\n"
+                       "                      [--threads N]\n"
                        "                      [--bits 16|24|32] [--force] [--quiet] [--json]\n"
                        "  veerline plot "
         + parameters + " [--state FILE]\n"

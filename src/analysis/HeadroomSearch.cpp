@@ -1,5 +1,6 @@
 #include "analysis/HeadroomSearch.h"
 
+#include "analysis/GroupDelayBound.h"
 #include "analysis/StageSweep.h"
 #include "analysis/TruePeakMeter.h"
 #include "dsp/AllPassChain.h"
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <numeric>
 #include <set>
 #include <thread>
 #include <tuple>
@@ -35,6 +37,7 @@ struct Pair
 struct Swept
 {
     Pair pair;
+    int stages = 0; // the most the search may use: the others are not run
     std::array<double, StageSweep::maxStages + 1> crest {};
     double best (int maxStage) const { return *std::min_element (crest.begin(), crest.begin() + maxStage + 1); }
 };
@@ -60,9 +63,9 @@ struct Progress
     }
 };
 
-// The coefficients the processor uses for these values: as the plug-in holds them once a host has
-// set them, designed as the chain designs them.
-StageSweep::Lane laneFor (const Pair& pair, double sampleRate, const HeadroomSearch::Plugin& plugin)
+// The one-stage record the processor uses for these values: as the plug-in holds them once a host
+// has set them, designed as the chain designs them.
+juce::dsp::IIR::Coefficients<float> recordFor (const Pair& pair, double sampleRate, const HeadroomSearch::Plugin& plugin)
 {
     auto f = pair.freq, s = pair.slope;
     plugin.asHeld (f, s);
@@ -71,15 +74,45 @@ StageSweep::Lane laneFor (const Pair& pair, double sampleRate, const HeadroomSea
     juce::dsp::IIR::Coefficients<float> record;
     record = juce::dsp::IIR::ArrayCoefficients<float>::makeAllPass ((double) rate, AllPassChain::designFrequency (f, rate),
                                                                     AllPassChain::qForSlope (s));
-    return { record.coefficients[0], record.coefficients[1] };
+    return record;
 }
 
-// Runs every pair over the ranges, eight to a pass, on `threads` threads.
+// What the sweep runs for a pair: its coefficients, and how many stages of them the search may use.
+struct Design
+{
+    StageSweep::Lane lane;
+    int stages = 0;
+};
+
+std::vector<Design> designsFor (const std::vector<Pair>& pairs, double sampleRate, int maxStage, const HeadroomSearch::Options& options,
+                                const HeadroomSearch::Plugin& plugin)
+{
+    const GroupDelayBound bound (options.delayBound);
+    std::vector<Design> designs;
+    designs.reserve (pairs.size());
+    for (const auto& pair : pairs)
+    {
+        const auto record = recordFor (pair, sampleRate, plugin);
+        designs.push_back ({ { record.coefficients[0], record.coefficients[1] },
+                             options.delayBound > 0.0 ? bound.maxStages (record, sampleRate, maxStage) : maxStage });
+    }
+    return designs;
+}
+
+// Runs every pair over the ranges, eight to a pass, on `options.threads` threads.
 std::vector<Swept> sweep (const juce::AudioBuffer<float>& audio, double sampleRate, const std::vector<StageSweep::Range>& ranges,
-                          const std::vector<Pair>& pairs, int maxStage, int threads, const HeadroomSearch::Plugin& plugin,
-                          Progress& progress)
+                          const std::vector<Pair>& pairs, int maxStage, const HeadroomSearch::Options& options,
+                          const HeadroomSearch::Plugin& plugin, Progress& progress)
 {
     constexpr auto L = StageSweep::lanes;
+    const auto designs = designsFor (pairs, sampleRate, maxStage, options, plugin);
+
+    // A pass costs as many stages as its deepest pair needs, so pairs that may use as many stages
+    // share a pass.
+    std::vector<size_t> order (pairs.size());
+    std::iota (order.begin(), order.end(), size_t { 0 });
+    std::stable_sort (order.begin(), order.end(), [&] (size_t a, size_t b) { return designs[a].stages > designs[b].stages; });
+
     const auto numBatches = ((int) pairs.size() + L - 1) / L;
     juce::int64 rangeLength = 0;
     for (const auto& r : ranges)
@@ -98,22 +131,28 @@ std::vector<Swept> sweep (const juce::AudioBuffer<float>& audio, double sampleRa
         for (int b = nextBatch++; b < numBatches && ! progress.stop; b = nextBatch++)
         {
             std::array<StageSweep::Lane, L> lanes {};
+            int stages = 0;
             for (int l = 0; l < L; ++l)
-                if (const auto i = (size_t) (b * L + l); i < pairs.size())
-                    lanes[(size_t) l] = laneFor (pairs[i], sampleRate, plugin);
+                if (const auto o = (size_t) (b * L + l); o < pairs.size())
+                {
+                    lanes[(size_t) l] = designs[order[o]].lane;
+                    stages = std::max (stages, designs[order[o]].stages);
+                }
 
-            const auto levels = StageSweep::run (audio, ranges, lanes, maxStage);
+            const auto levels = StageSweep::run (audio, ranges, lanes, stages);
 
             for (size_t l = 0; l < (size_t) L; ++l)
-                if (const auto i = (size_t) b * (size_t) L + l; i < pairs.size())
+                if (const auto o = (size_t) b * (size_t) L + l; o < pairs.size())
                 {
+                    const auto i = order[o];
                     result[i].pair = pairs[i];
+                    result[i].stages = designs[i].stages;
                     for (size_t k = 0; k <= (size_t) StageSweep::maxStages; ++k)
                     {
                         const auto rms = levels.rms[k][l];
                         const bool keepsLevel = ! wholeFile || rms >= levels.rms[0][l] * keptLevel;
-                        result[i].crest[k] = k <= (size_t) maxStage && rms > 0.0 && keepsLevel ? (double) levels.peak[k][l] / rms
-                                                                                               : std::numeric_limits<double>::max();
+                        result[i].crest[k] = k <= (size_t) designs[i].stages && rms > 0.0 && keepsLevel ? (double) levels.peak[k][l] / rms
+                                                                                                        : std::numeric_limits<double>::max();
                     }
                 }
             progress.done += batchWork;
@@ -121,7 +160,7 @@ std::vector<Swept> sweep (const juce::AudioBuffer<float>& audio, double sampleRa
     };
 
     std::vector<std::thread> workers;
-    std::atomic<int> running { juce::jmax (1, juce::jmin (threads, numBatches)) };
+    std::atomic<int> running { juce::jmax (1, juce::jmin (options.threads, numBatches)) };
     for (int t = running; --t >= 0;)
         workers.emplace_back ([&] { work(); --running; });
 
@@ -217,20 +256,25 @@ HeadroomSearch::Result HeadroomSearch::run (const juce::AudioBuffer<float>& audi
     const auto roundAsPrinted = [&plugin] (float value) { return plugin.roundAsPrinted (value); };
     Result result;
     const auto maxStage = juce::jlimit (0, StageSweep::maxStages, options.maxStage);
-    const auto threads = juce::jmax (1, options.threads);
+    auto sweepOptions = options;
+    sweepOptions.threads = juce::jmax (1, options.threads);
     const auto n = audio.getNumSamples();
     const auto channels = audio.getNumChannels();
 
-    // Coarse: half-octave frequencies and five slopes, on the loudest stretches.
+    // Coarse: half-octave frequencies and five slopes, on the loudest stretches. Under the delay
+    // bound a setting has only a few stages to work with, so where it sits matters more, and a pass
+    // of a few stages costs little: quarter octaves, nine slopes, and twice the refined centres.
+    const bool bounded = options.delayBound > 0.0;
     std::vector<Pair> coarse;
     const auto lo = juce::jmax (20.0f, options.lowFreq);
     const auto hi = juce::jmin (20000.0f, juce::jmax (lo, options.highFreq));
-    const auto numFreqs = juce::jmax (2, (int) std::ceil (std::log2 (hi / lo) * 2.0) + 1);
+    const auto numFreqs = juce::jmax (2, (int) std::ceil (std::log2 (hi / lo) * (bounded ? 4.0 : 2.0)) + 1);
+    const auto numSlopes = bounded ? 9 : 5;
     for (int i = 0; i < numFreqs; ++i)
     {
         const auto f = roundAsPrinted (lo * std::pow (hi / lo, (float) i / (float) (numFreqs - 1)));
-        for (const auto slope : { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f })
-            coarse.push_back ({ juce::jlimit (lo, hi, f), slope });
+        for (int j = 0; j < numSlopes; ++j)
+            coarse.push_back ({ juce::jlimit (lo, hi, f), (float) j / (float) (numSlopes - 1) });
     }
 
     const auto excerpts = loudestStretches (audio, sampleRate);
@@ -238,7 +282,8 @@ HeadroomSearch::Result HeadroomSearch::run (const juce::AudioBuffer<float>& audi
     for (const auto& r : excerpts)
         excerptLength += r.end - r.begin;
 
-    constexpr size_t numRefined = 4, numFinalists = 16, numMeasured = 6;
+    const size_t numRefined = bounded ? 8 : 4;
+    constexpr size_t numFinalists = 16, numMeasured = 6;
     const auto batches = [] (size_t pairs) { return (juce::int64) ((pairs + StageSweep::lanes - 1) / StageSweep::lanes); };
 
     Progress progress;
@@ -249,7 +294,7 @@ HeadroomSearch::Result HeadroomSearch::run (const juce::AudioBuffer<float>& audi
         + batches (numFinalists) * (juce::int64) n * channels
         + (juce::int64) numMeasured * n * channels * 2;
 
-    auto swept = sweep (audio, sampleRate, excerpts, coarse, maxStage, threads, plugin, progress);
+    auto swept = sweep (audio, sampleRate, excerpts, coarse, maxStage, sweepOptions, plugin, progress);
 
     // Fine: around the best few, in eighth-octave and 0.06 steps.
     std::set<Pair> seen;
@@ -267,15 +312,17 @@ HeadroomSearch::Result HeadroomSearch::run (const juce::AudioBuffer<float>& audi
             }
 
     if (! progress.stop)
-        for (auto& s : sweep (audio, sampleRate, excerpts, fine, maxStage, threads, plugin, progress))
+        for (auto& s : sweep (audio, sampleRate, excerpts, fine, maxStage, sweepOptions, plugin, progress))
             swept.push_back (s);
 
     // The finalists over the whole file, every stage count at once.
     std::vector<Swept> full;
     if (! progress.stop)
-        full = sweep (audio, sampleRate, { { 0, 0, n } }, bestPairs (swept, maxStage, numFinalists), maxStage, threads, plugin, progress);
+        full = sweep (audio, sampleRate, { { 0, 0, n } }, bestPairs (swept, maxStage, numFinalists), maxStage, sweepOptions, plugin, progress);
 
-    result.settingsTried = (int) ((swept.size() + full.size()) * (size_t) (maxStage + 1));
+    for (const auto* round : { &swept, &full })
+        for (const auto& s : *round)
+            result.settingsTried += s.stages + 1;
 
     struct Scored
     {
@@ -299,7 +346,8 @@ HeadroomSearch::Result HeadroomSearch::run (const juce::AudioBuffer<float>& audi
     juce::AudioBuffer<float> rendered;
     for (const auto& candidate : scored)
     {
-        if (progress.stop || ++measured > numMeasured + 4 || result.ranked.size() > numMeasured)
+        if (progress.stop || ++measured > numMeasured + 4 || result.ranked.size() > numMeasured
+            || ! (candidate.crest < std::numeric_limits<double>::max()))
             break;
         auto& count = perPair[{ candidate.setting.freq, candidate.setting.slope }];
         if (count >= 2)
@@ -310,7 +358,11 @@ HeadroomSearch::Result HeadroomSearch::run (const juce::AudioBuffer<float>& audi
         plugin.render (rendered, sampleRate, candidate.setting);
 
         // Settings that lose level to the cut-off end of the file are no use, however low their peak.
-        const Outcome outcome { candidate.setting, toDb (truePeakOf (rendered)), toDb ((float) rmsOf (rendered)) };
+        Outcome outcome { candidate.setting, toDb (truePeakOf (rendered)), toDb ((float) rmsOf (rendered)) };
+        const auto delay = GroupDelayBound::peakDelay (recordFor ({ candidate.setting.freq, candidate.setting.slope }, sampleRate, plugin),
+                                                       candidate.setting.stage, sampleRate);
+        outcome.peakDelayMs = 1000.0 * delay.seconds;
+        outcome.peakDelayHz = delay.hz;
         if (outcome.rmsDb > result.inputRmsDb - maxLevelLossDb)
             result.ranked.push_back (outcome);
 

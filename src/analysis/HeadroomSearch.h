@@ -23,6 +23,10 @@ public:
         int maxStage = 64;
         float lowFreq = 20.0f, highFreq = 20000.0f;
         int threads = 2;
+
+        // Settings whose group delay a listener could hear are passed over: the bound of
+        // GroupDelayBound times this. More widens it; 0 switches it off.
+        double delayBound = 1.0;
     };
 
     struct Setting
@@ -41,6 +45,8 @@ public:
         Setting setting;
         double truePeakDb = 0.0;
         double rmsDb = 0.0;
+        double peakDelayMs = 0.0; // the chain's largest group delay from 40 Hz to 16 kHz, and where
+        double peakDelayHz = 0.0;
 
         double crestDb() const { return truePeakDb - rmsDb; }
     };
@@ -70,7 +76,7 @@ public:
         virtual float roundAsPrinted (float value) const = 0;
 
         // The frequency and slope the processor holds once a host has set these (through the
-        // parameters' normalised ranges). Called from several threads at once.
+        // parameters' normalised ranges).
         virtual void asHeld (float& freq, float& slope) const = 0;
 
         // Renders the setting in place as the plug-in plays it, from cleared filter state.

@@ -74,6 +74,10 @@ TEST (CommandLine, RefusalsGiveOneLineAndLeaveNothingBehind)
         { { "render", path ("good.wav"), path ("out.wav"), "--bits", "20" }, 1, "--bits must be 16, 24 or 32" },
         { { "suggest", path ("good.wav"), "--threads", "0" }, 1, "--threads must be from 1 to 64" },
         { { "suggest", path ("good.wav"), "--threads", "2x" }, 1, "--threads must be from 1 to 64" },
+        { { "suggest", path ("good.wav"), "--max-delay", "0.5x" }, 1, "--max-delay must be 'inaudible', a widening from 1x to 100x, or 'off'" },
+        { { "suggest", path ("good.wav"), "--max-delay", "2" }, 1, "--max-delay must be" },
+        { { "suggest", path ("good.wav"), "--max-delay", "x" }, 1, "--max-delay must be" },
+        { { "suggest", path ("good.wav"), "--max-delay", "wide" }, 1, "--max-delay must be" },
         // An empty value is not the default: it would have rendered.
         { { "render", path ("good.wav"), path ("out.wav"), "--stage", "" }, 2, "--stage needs a value (got an empty one)" },
         { { "render", path ("good.wav"), path ("out.wav"), "--stage=" }, 2, "--stage needs a value (got an empty one)" },

@@ -1,5 +1,5 @@
 #include "CliFixtures.h"
-#include "analysis/HeadroomSearch.h"
+#include "analysis/GroupDelayBound.h"
 #include "analysis/TruePeakMeter.h"
 
 #include <gtest/gtest.h>
@@ -32,9 +32,17 @@ struct Suggestion
     juce::AudioBuffer<float> rendered;
 };
 
+// Whether the setting's peak group delay, as reported, is within the default bound where it peaks.
+bool delayWithinBound (const nlohmann::json& outcome)
+{
+    const auto ms = outcome["groupDelayMs"].get<double>();
+    return outcome["stage"].get<int>() == 0 ? ms <= 0.0 : ms <= 1000.0 * th::GroupDelayBound().at (outcome["groupDelayHz"].get<double>()) + 1.0e-9;
+}
+
 // `suggest IN --render OUT --json`; checks what every suggestion must satisfy: the file rendered
 // with the best setting shows at least the gain reported (true peak over RMS, against the input's)
-// and keeps the input's RMS, and typing the printed setting into `render` gives that same file.
+// and keeps the input's RMS, and typing the printed setting into `render` gives that same file. By
+// default the best setting and every runner-up keep their group delay within the bound.
 Suggestion suggestAndCheck (const test::ScratchFolder& scratch, const juce::File& input)
 {
     const auto out = scratch.file ("suggested.wav");
@@ -52,9 +60,12 @@ Suggestion suggestAndCheck (const test::ScratchFolder& scratch, const juce::File
     EXPECT_GE (shown, gain - 1.0e-4);
     EXPECT_GT (rmsDb (s.rendered), rmsDb (original) - 0.1);
 
+    EXPECT_TRUE (delayWithinBound (s.report["best"])) << s.report["best"].dump();
+
     // Runner-ups are ranked behind the best, and none loses level either.
     for (const auto& r : s.report["runnersUp"])
     {
+        EXPECT_TRUE (delayWithinBound (r)) << r.dump();
         EXPECT_LE (r["gainDb"].get<double>(), gain);
         EXPECT_GT (r["rmsDbfs"].get<double>(), s.report["inputRmsDbfs"].get<double>() - 0.1);
     }
@@ -110,6 +121,14 @@ TEST (HeadroomSearch, RecordedSpeechFromAlsaUtils)
     const test::ScratchFolder scratch;
     const auto s = suggestAndCheck (scratch, speech);
     EXPECT_GT (s.report["gainDb"].get<double>(), 0.5);
+
+    // Without the bound the search goes where the delay is plainly audible (tens of stages at a few
+    // hundred Hz), and finds more headroom there.
+    const auto unbounded = test::veerline ({ "suggest", speech.getFullPathName(), "--max-delay", "off", "--json" });
+    ASSERT_EQ (unbounded.status, 0) << unbounded.err;
+    const auto free = nlohmann::json::parse (unbounded.out);
+    EXPECT_FALSE (delayWithinBound (free["best"])) << free["best"].dump();
+    EXPECT_GT (free["gainDb"].get<double>(), s.report["gainDb"].get<double>());
 
     const auto run = test::veerline ({ "suggest", speech.getFullPathName(), "--max-stage", "8", "--freq-range", "100", "1k", "--json" });
     ASSERT_EQ (run.status, 0) << run.err;
