@@ -508,19 +508,17 @@ int runPlot (const juce::StringArray& args, Output& o)
 juce::String CommandLine::usage()
 {
     const auto parameters = ParameterText::usage (th::Parameters());
-    return "usage:\n"
-           "  veerline render IN OUT "
-        + parameters + " [--state FILE]\n"
-                       "                         [--bits 16|24|32] [--force] [--quiet] [--json]\n"
-                       "  veerline suggest IN [--render OUT] [--max-stage S] [--freq-range LO HI] [--max-delay inaudible|Nx|off]\n"
-                       "                      [--threads N]\n"
-                       "                      [--bits 16|24|32] [--force] [--quiet] [--json]\n"
-                       "  veerline plot "
-        + parameters + " [--state FILE]\n"
-                       "                [--rate R] [--size WxH] OUT.png\n"
-                       "\n"
-                       "Values are read as the plug-in reads typed text: --freq 1.2k, --freq \"700 Hz\", --output -3dB.\n"
-                       "Reads WAV, AIFF, FLAC and Ogg Vorbis (mono or stereo); writes WAV, 32-bit float unless --bits says otherwise.\n";
+    juce::String text ("usage:\n");
+    text << "  veerline render IN OUT " << parameters << " [--state FILE]\n"
+         << "                         [--bits 16|24|32] [--force] [--quiet] [--json]\n"
+         << "  veerline suggest IN [--render OUT] [--max-stage S] [--freq-range LO HI] [--max-delay inaudible|Nx|off]\n"
+         << "                      [--threads N] [--bits 16|24|32] [--force] [--quiet] [--json]\n"
+         << "  veerline plot " << parameters << " [--state FILE]\n"
+         << "                [--rate R] [--size WxH] OUT.png\n"
+         << "\n"
+         << "Values are read as the plug-in reads typed text: --freq 1.2k, --freq \"700 Hz\", --output -3dB.\n"
+         << "Reads WAV, AIFF, FLAC and Ogg Vorbis (mono or stereo); writes WAV, 32-bit float unless --bits says otherwise.\n";
+    return text;
 }
 
 int CommandLine::run (const juce::StringArray& arguments, std::ostream& out, std::ostream& err, bool errIsTerminal)

@@ -56,7 +56,7 @@ public:
         double inputTruePeakDb = 0.0;
         double inputRmsDb = 0.0;
         std::vector<Outcome> ranked; // best first, each measured on the processor's own render
-        int settingsTried = 0;       // stage counts times frequency and slope pairs
+        int settingsTried = 0;       // stage counts run, over every frequency and slope pair
         bool stopped = false;
 
         // Headroom gained at equal RMS: how much lower the true peak sits above the RMS.

@@ -12,8 +12,7 @@
 TEST (GroupDelayBound, PeriodsCappedAndThePublishedThresholds)
 {
     const th::GroupDelayBound bound;
-    for (const auto& [hz, ms] : { std::pair { 40.0, 20.0 }, { 75.0, 20.0 }, { 100.0, 15.0 }, { 300.0, 5.0 }, { 500.0, 3.0 }, { 1000.0, 1.5 },
-                                  { 2000.0, 1.0 }, { 2000.0 * std::sqrt (2.0), 1.25 }, { 4000.0, 1.5 }, { 8000.0, 1.5 }, { 16000.0, 1.5 } })
+    for (const auto& [hz, ms] : { std::pair { 40.0, 20.0 }, { 75.0, 20.0 }, { 100.0, 15.0 }, { 300.0, 5.0 }, { 500.0, 3.0 }, { 1000.0, 1.5 }, { 2000.0, 1.0 }, { 2000.0 * std::sqrt (2.0), 1.25 }, { 4000.0, 1.5 }, { 8000.0, 1.5 }, { 16000.0, 1.5 } })
         EXPECT_NEAR (1000.0 * bound.at (hz), ms, 1.0e-9) << hz << " Hz";
     EXPECT_NEAR (1000.0 * th::GroupDelayBound (3.0).at (2000.0), 3.0, 1.0e-9);
 }
