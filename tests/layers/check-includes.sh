@@ -9,20 +9,22 @@ set -uo pipefail
 src="${1:?usage: check-includes.sh SRC_FOLDER [ENGINE_ARCHIVE]}"
 archive="${2:-}"
 
-declare -A allowed=(
-  [dsp]="dsp"
-  [analysis]="dsp analysis"
-  [plugin]="dsp analysis plugin"
-  [widgets]="dsp analysis plugin widgets"
-  [displays]="dsp analysis plugin widgets displays"
-  [editor]="dsp analysis plugin widgets displays editor"
-)
+# Written for bash 3.2 too (macOS): no associative arrays.
+layers="dsp analysis plugin widgets displays editor"
+allowed() { # the folders a folder may include: itself and those below it
+  local result=""
+  for layer in $layers; do
+    result="$result $layer"
+    [ "$layer" = "$1" ] && break
+  done
+  echo "$result"
+}
 exception='plugin/ThisPluginAudioProcessor.cpp:editor/ThisPluginAudioProcessorEditor.h'
 gui_modules='juce_gui_basics|juce_gui_extra|juce_graphics|juce_events|juce_data_structures|juce_audio_processors|juce_audio_utils|juce_audio_devices'
 
 faults=0
 checked=0
-for folder in "${!allowed[@]}"; do
+for folder in $layers; do
   [ -d "$src/$folder" ] || { echo "missing folder: $src/$folder"; faults=$((faults + 1)); continue; }
   while IFS= read -r line; do
     file="${line%%:*}"
@@ -31,7 +33,7 @@ for folder in "${!allowed[@]}"; do
     owner="${header%%/*}"
     [ "$owner" = "$header" ] && continue # generated headers such as the font's binary data
     [ "$folder/${file##*/}:$header" = "$exception" ] && continue
-    if [[ " ${allowed[$folder]} " != *" $owner "* ]]; then
+    if [[ " $(allowed "$folder") " != *" $owner "* ]]; then
       echo "$folder/${file##*/} includes $header, from a layer above it"
       faults=$((faults + 1))
     fi
@@ -47,7 +49,7 @@ done
 
 if [ -n "$archive" ]; then
   members="$(ar t "$archive")" || { echo "cannot list $archive"; exit 1; }
-  if ! grep -q '^juce_core\.cpp\.o$' <<<"$members"; then
+  if ! grep -qE '^juce_core\.(cpp|mm)\.o$' <<<"$members"; then
     echo "$archive holds no juce_core: not the engine's archive?"
     faults=$((faults + 1))
   fi
