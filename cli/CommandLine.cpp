@@ -112,7 +112,8 @@ Parsed parse (const juce::StringArray& args, int first, const std::map<juce::Str
 std::map<juce::String, int> parameterOptions (std::set<juce::String>& flags)
 {
     std::map<juce::String, int> options { { "--state", 1 } };
-    for (const auto& option : ParameterText::options (th::Parameters()))
+    const th::Parameters specs; // the options point into it
+    for (const auto& option : ParameterText::options (specs))
     {
         if (option.spec != nullptr)
             options[option.name] = 1;
@@ -125,7 +126,8 @@ std::map<juce::String, int> parameterOptions (std::set<juce::String>& flags)
 ParameterTexts parameterTexts (const Parsed& p)
 {
     ParameterTexts texts;
-    for (const auto& option : ParameterText::options (th::Parameters()))
+    const th::Parameters specs; // the options point into it
+    for (const auto& option : ParameterText::options (specs))
     {
         if (option.spec != nullptr && p.values.count (option.name) > 0)
             texts.values[option.name] = p.get (option.name);
@@ -507,7 +509,8 @@ int runPlot (const juce::StringArray& args, Output& o)
 
 juce::String CommandLine::usage()
 {
-    const auto parameters = ParameterText::usage (th::Parameters());
+    const th::Parameters specs;
+    const auto parameters = ParameterText::usage (specs);
     juce::String text ("usage:\n");
     text << "  veerline render IN OUT " << parameters << " [--state FILE]\n"
          << "                         [--bits 16|24|32] [--force] [--quiet] [--json]\n"
