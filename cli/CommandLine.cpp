@@ -115,7 +115,7 @@ std::map<juce::String, int> parameterOptions (std::set<juce::String>& flags)
     const th::Parameters specs; // the options point into it
     for (const auto& option : ParameterText::options (specs))
     {
-        if (option.spec != nullptr)
+        if (! option.isFlag())
             options[option.name] = 1;
         else
             flags.insert (option.name);
@@ -129,10 +129,10 @@ ParameterTexts parameterTexts (const Parsed& p)
     const th::Parameters specs; // the options point into it
     for (const auto& option : ParameterText::options (specs))
     {
-        if (option.spec != nullptr && p.values.count (option.name) > 0)
-            texts.values[option.name] = p.get (option.name);
-        else if (option.spec == nullptr)
+        if (option.isFlag())
             texts.bypass = p.has (option.name);
+        else if (p.values.count (option.name) > 0)
+            texts.values[option.name] = p.get (option.name);
     }
     if (p.has ("--state"))
         texts.state = juce::File::getCurrentWorkingDirectory().getChildFile (p.get ("--state"));

@@ -40,8 +40,8 @@ juce::Result FileRenderer::configure (const ParameterTexts& texts)
     }
 
     for (const auto& option : ParameterText::options (processor_->getParameterSpecs()))
-        if (const auto it = texts.values.find (option.name); option.spec != nullptr && it != texts.values.end())
-            if (auto result = ParameterText::apply (parameter (option.id), *option.spec, option.name, it->second); result.failed())
+        if (const auto it = texts.values.find (option.name); ! option.isFlag() && it != texts.values.end())
+            if (auto result = ParameterText::apply (parameter (option.id), *option.valueSpec, option.name, it->second); result.failed())
                 return result;
 
     if (texts.bypass)
@@ -67,7 +67,7 @@ juce::String FileRenderer::describe() const
 {
     juce::String description;
     for (const auto& option : ParameterText::options (processor_->getParameterSpecs()))
-        if (option.spec != nullptr)
+        if (! option.isFlag())
             description << (description.isEmpty() ? "" : ", ") << option.id << " " << parameter (option.id).getCurrentValueAsText();
     if (parameter (th::ParameterIds::active).getValue() < 0.5f)
         description << " (bypassed)";

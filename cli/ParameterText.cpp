@@ -64,8 +64,8 @@ std::vector<ParameterText::Option> ParameterText::options (const th::Parameters&
     std::vector<Option> result;
     for (const auto& ref : parameters.all())
     {
-        if (const auto* const* spec = std::get_if<const my::FloatParameterSpec*> (&ref))
-            result.push_back ({ "--" + (*spec)->id, (*spec)->id, *spec });
+        if (const auto* const* value = std::get_if<const my::FloatParameterSpec*> (&ref))
+            result.push_back ({ "--" + (*value)->id, (*value)->id, *value });
         else if (std::get<const my::BoolParameterSpec*> (ref)->id == th::ParameterIds::active)
             result.push_back ({ "--bypass", th::ParameterIds::active, nullptr });
     }
@@ -77,10 +77,10 @@ juce::String ParameterText::usage (const th::Parameters& parameters)
     juce::StringArray values, flags;
     for (const auto& option : options (parameters))
     {
-        if (option.spec == nullptr)
+        if (option.isFlag())
             flags.add ("[" + option.name + "]");
         else
-            values.add ("[" + option.name + " " + (option.spec->label.isNotEmpty() ? option.spec->label.toUpperCase() : juce::String ("N")) + "]");
+            values.add ("[" + option.name + " " + (option.valueSpec->label.isNotEmpty() ? option.valueSpec->label.toUpperCase() : juce::String ("N")) + "]");
     }
     values.addArray (flags);
     return values.joinIntoString (" ");

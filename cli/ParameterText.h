@@ -20,7 +20,9 @@ public:
     {
         juce::String name;
         juce::String id;
-        const my::FloatParameterSpec* spec = nullptr; // null for the flag
+        const my::FloatParameterSpec* valueSpec = nullptr; // null for the flag
+
+        bool isFlag() const { return valueSpec == nullptr; }
     };
 
     static std::vector<Option> options (const th::Parameters& parameters);
