@@ -450,10 +450,12 @@ TEST (Host, ImpossibleCountInSavedStateChangesNothing)
 // Raw component states found by the fuzz smoke, each wrapper data setting one property twice. JUCE
 // compares the old value with the new one, and both comparisons were undefined (the sanitizer build
 // aborted): a NaN number turned into text through an int conversion, and two empty binary values went
-// to memcmp without a pointer. They now load and the plug-in plays on clean.
+// to memcmp without a pointer. Reading was undefined too for an array whose element count is the most
+// negative int, written either way a count can be. They now load and the plug-in plays on clean.
 TEST (Host, DamagedWrapperDataLoadsWithoutHarm)
 {
-    for (const auto* name : { "nan-array-component-state.bin", "empty-binary-twice-component-state.bin" })
+    for (const auto* name : { "nan-array-component-state.bin", "empty-binary-twice-component-state.bin",
+                              "negative-count-component-state.bin" })
     {
         SCOPED_TRACE (name);
         const auto blob = test::asHostStoresIt (fixture (name));
