@@ -8,7 +8,7 @@
 #include "Platform.h"
 #include "ProgressBar.h"
 #include "SafeFileWriter.h"
-#include "SearchedPlugin.h"
+#include "plugin/SearchedPlugin.h"
 
 #include <cmath>
 #include <filesystem>
@@ -365,7 +365,7 @@ int runSuggest (const juce::StringArray& args, Output& o)
 
     ProgressBar bar (o.err, "search", seconds, o.showProgress());
     const auto start = now();
-    SearchedPlugin plugin;
+    th::SearchedPlugin plugin;
     const auto result = th::HeadroomSearch::run (contents.samples, contents.sampleRate, options, plugin, progressTo (bar));
     bar.finish();
     const auto searchSeconds = secondsSince (start);

@@ -7,6 +7,10 @@ HeaderMenu::HeaderMenu()
 {
     addItem ("Open Quorvel Website", website);
     addItem ("Contact", contact);
+    addSeparator();
+    addItem ("Listen and Suggest Headroom", suggest);
+    addItem ("Cancel Headroom Suggestion", cancelSuggestion);
+    showSuggestionState (HeadroomListener::State::idle);
     onChange = [this] { handleChange(); };
 }
 
@@ -26,12 +30,30 @@ std::function<void (const juce::URL&)>& HeaderMenu::urlOpener()
     return opener;
 }
 
+void HeaderMenu::showSuggestionState (HeadroomListener::State state)
+{
+    using State = HeadroomListener::State;
+    changeItemText (suggest, state == State::listening ? "Suggest From What Was Heard" : "Listen and Suggest Headroom");
+    setItemEnabled (suggest, state != State::searching);
+    setItemEnabled (cancelSuggestion, state != State::idle);
+}
+
 void HeaderMenu::handleChange()
 {
     const auto id = getSelectedId();
     if (id == website || id == contact)
+    {
         if (auto& open = urlOpener())
             open (getUrlFor (id));
+    }
+    else if (id == suggest && onSuggest)
+    {
+        onSuggest();
+    }
+    else if (id == cancelSuggestion && onCancelSuggestion)
+    {
+        onCancelSuggestion();
+    }
 
     // Nothing stays selected, so the same page can be chosen again.
     setSelectedId (0, juce::sendNotificationAsync);

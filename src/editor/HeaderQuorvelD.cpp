@@ -34,6 +34,15 @@ void HeaderQuorvelD::initialise (ThisPluginAudioProcessor& processor, const juce
     auto* undoManager = &processor.getUndoManager();
     undoRedo.back.onClick = [undoManager] { undoManager->undo(); };
     undoRedo.forward.onClick = [undoManager] { undoManager->redo(); };
+
+    menu.onSuggest = [&processor] {
+        auto& listener = processor.getHeadroomListener();
+        if (listener.getState() == th::HeadroomListener::State::idle)
+            listener.start (processor.getPreparedSampleRate());
+        else
+            listener.searchNow();
+    };
+    menu.onCancelSuggestion = [&processor] { processor.getHeadroomListener().cancel(); };
 }
 
 void HeaderQuorvelD::paint (juce::Graphics& g)

@@ -54,5 +54,9 @@ void ThisPluginAudioProcessorEditor::resized()
 void ThisPluginAudioProcessorEditor::timerCallback()
 {
     wrapper.setTransform (juce::AffineTransform::scale (uiScale));
+
+    const auto& listener = pluginProcessor.getHeadroomListener();
+    wrapper.hintModel.status = listener.getStatus();
+    wrapper.header.headerBar.menu.showSuggestionState (listener.getState());
     repaint();
 }

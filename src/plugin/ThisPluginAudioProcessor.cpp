@@ -33,9 +33,15 @@ void ThisPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
     waveformCapture_.setSampleRate ((int) sampleRate);
     for (auto& meter : levelMeters_)
         meter.prepare (sampleRate);
+
+    // What was heard at another rate is searched as it is; the rest goes on.
+    headroomListener_.audioStopped (sampleRate);
 }
 
-void ThisPluginAudioProcessor::releaseResources() {}
+void ThisPluginAudioProcessor::releaseResources()
+{
+    headroomListener_.audioStopped();
+}
 
 void ThisPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
@@ -46,6 +52,7 @@ void ThisPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
         if (channel < buffer.getNumChannels())
             buffer.clear (channel, 0, numSamples);
 
+    headroomListener_.capture (buffer);
     sectionControlProcessor_.process (buffer);
     publishCoefficients();
     blocksProcessed_.fetch_add (1, std::memory_order_relaxed);
@@ -99,6 +106,21 @@ void ThisPluginAudioProcessor::flushDiagnostics()
 {
     for (auto n = pendingNullCoefficientWarnings_.exchange (0, std::memory_order_relaxed); n > 0; --n)
         juce::Logger::writeToLog ("Warning: sectionControlProcessor_.coeffs_ is null in processBlock");
+}
+
+void ThisPluginAudioProcessor::applySetting (const th::HeadroomSearch::Setting& setting)
+{
+    undoManager_.beginNewTransaction ("Suggested headroom");
+    const std::pair<const char*, float> values[] { { th::ParameterIds::stage, (float) setting.stage },
+                                                   { th::ParameterIds::freq, setting.freq },
+                                                   { th::ParameterIds::slope, setting.slope } };
+    for (const auto& [id, value] : values)
+        if (auto* p = valueTreeState_.getParameter (id))
+        {
+            p->beginChangeGesture();
+            p->setValueNotifyingHost (p->convertTo0to1 (value));
+            p->endChangeGesture();
+        }
 }
 
 double ThisPluginAudioProcessor::getTailLengthSeconds() const { return 0.0; }

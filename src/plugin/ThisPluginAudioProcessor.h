@@ -3,6 +3,7 @@
 #include "analysis/LevelMeterProcessor.h"
 #include "analysis/SpectrumAnalyser.h"
 #include "analysis/WaveformCapture.h"
+#include "plugin/HeadroomListener.h"
 #include "plugin/SectionControlProcessor.h"
 #include "plugin/Parameters.h"
 
@@ -78,6 +79,13 @@ public:
     void setEditorOpen (bool isOpen) noexcept { editorOpen_.store (isOpen, std::memory_order_relaxed); }
     bool isEditorOpen() const noexcept { return editorOpen_.load (std::memory_order_relaxed); }
 
+    // Listens to the input and suggests the setting with the most headroom (message thread).
+    th::HeadroomListener& getHeadroomListener() noexcept { return headroomListener_; }
+
+    // Stage, frequency and slope together, as one step of the undo history and one gesture per
+    // parameter for the host.
+    void applySetting (const th::HeadroomSearch::Setting& setting);
+
     // Writes diagnostics that the audio thread has queued; runs from a timer on the message thread.
     void flushDiagnostics();
 
@@ -111,6 +119,9 @@ private:
     std::atomic<double> preparedSampleRate_ { 44100.0 };
     std::atomic<uint64_t> blocksProcessed_ { 0 };
     std::atomic<bool> editorOpen_ { false };
+
+    // Last, so that it and its search thread are gone before anything it sets.
+    th::HeadroomListener headroomListener_ { [this] (const th::HeadroomSearch::Setting& s) { applySetting (s); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThisPluginAudioProcessor)
 };

@@ -28,8 +28,9 @@ HintModel::HintModel()
 
 juce::String HintModel::getText() const
 {
-    if (currentKey.isEmpty())
-        return {};
+    // The menu starts the jobs that have a status, so its own hint gives way to it.
+    if (currentKey.isEmpty() || (currentKey == "menu" && status.isNotEmpty()))
+        return status;
 
     if (const auto it = texts.find (currentKey); it != texts.end())
         return it->second;

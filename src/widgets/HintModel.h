@@ -14,10 +14,11 @@ struct HintModel
 {
     HintModel();
 
-    // The hint for the control under the mouse; empty when there is none or it has no text.
+    // The hint for the control under the mouse, or the status line when the mouse is over none.
     juce::String getText() const;
 
     juce::String currentKey;
+    juce::String status; // what a longer job is doing, or what it found
     std::map<juce::String, juce::String> texts;
 };
 

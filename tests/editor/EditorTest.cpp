@@ -254,6 +254,40 @@ TEST_F (EditorTest, MenuOpensTheConfiguredPageAndResetsTheBox)
     EXPECT_EQ (opened, juce::StringArray (VEERLINE_CONTACT_URL, VEERLINE_HOME_URL, VEERLINE_CONTACT_URL));
 }
 
+// The suggestion from the menu: its items follow what it does, and the footer shows its status
+// whenever the mouse is over no control, or over the menu that started it.
+TEST_F (EditorTest, MenuListensForHeadroomAndShowsItInTheFooter)
+{
+    ThisPluginAudioProcessorEditor editor (processor);
+    auto& w = editor.wrapper;
+    auto& menu = w.header.headerBar.menu;
+    const auto& listener = processor.getHeadroomListener();
+    const auto footer = [&] { return w.footer.hintBox.hints->getText(); };
+
+    EXPECT_EQ (menu.getItemText (menu.indexOfItemId (th::HeaderMenu::suggest)), "Listen and Suggest Headroom");
+    EXPECT_FALSE (menu.isItemEnabled (th::HeaderMenu::cancelSuggestion));
+
+    menu.setSelectedId (th::HeaderMenu::suggest, juce::sendNotificationSync);
+    editor.timerCallback();
+    EXPECT_EQ (listener.getState(), th::HeadroomListener::State::listening);
+    EXPECT_EQ (menu.getSelectedId(), 0);
+    EXPECT_EQ (menu.getItemText (menu.indexOfItemId (th::HeaderMenu::suggest)), "Suggest From What Was Heard");
+    EXPECT_TRUE (menu.isItemEnabled (th::HeaderMenu::cancelSuggestion));
+    EXPECT_EQ (footer(), "Listening for headroom: waiting for audio");
+    hover (menu);
+    EXPECT_EQ (footer(), "Listening for headroom: waiting for audio");
+    leave (menu);
+    hover (w.control.dials[1]);
+    EXPECT_EQ (footer(), "Set the frequency of the all-pass filters.");
+    leave (w.control.dials[1]);
+
+    menu.setSelectedId (th::HeaderMenu::cancelSuggestion, juce::sendNotificationSync);
+    editor.timerCallback();
+    EXPECT_EQ (listener.getState(), th::HeadroomListener::State::idle);
+    EXPECT_EQ (footer(), "Cancelled; nothing changed.");
+    EXPECT_FALSE (menu.isItemEnabled (th::HeaderMenu::cancelSuggestion));
+}
+
 TEST_F (EditorTest, RendersTheWholeEditorWithItsTitle)
 {
     ThisPluginAudioProcessorEditor editor (processor);

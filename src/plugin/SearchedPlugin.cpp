@@ -1,6 +1,6 @@
-#include "SearchedPlugin.h"
+#include "plugin/SearchedPlugin.h"
 
-namespace cli
+namespace th
 {
 
 SearchedPlugin::SearchedPlugin() : freqRange_ (specs_.freq.createRange()), slopeRange_ (specs_.slope.createRange()) {}
@@ -16,10 +16,10 @@ void SearchedPlugin::asHeld (float& freq, float& slope) const
     slope = slopeRange_.convertFrom0to1 (slopeRange_.convertTo0to1 (slope));
 }
 
-void SearchedPlugin::render (juce::AudioBuffer<float>& audio, double sampleRate, const th::HeadroomSearch::Setting& setting)
+void SearchedPlugin::render (juce::AudioBuffer<float>& audio, double sampleRate, const HeadroomSearch::Setting& setting)
 {
     renderer_.setValues ((float) setting.stage, setting.freq, setting.slope, 0.0f);
     renderer_.render (audio, sampleRate);
 }
 
-} // namespace cli
+} // namespace th
