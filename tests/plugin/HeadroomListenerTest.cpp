@@ -1,5 +1,6 @@
 #include "plugin/SearchedPlugin.h"
 #include "plugin/ThisPluginAudioProcessor.h"
+#include "support/RealtimeSafe.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +117,38 @@ TEST_F (Listening, SuggestsWhatTheToolsSearchFindsAsOneUndoableStep)
     p.getUndoManager().undo();
     EXPECT_EQ (values(), before);
     EXPECT_FALSE (p.getUndoManager().canUndo());
+}
+
+// While listening, the process call takes the buffer on offer, fills it and hands it back without
+// allocating, freeing, locking or waiting; the search runs on its own thread.
+TEST_F (Listening, TheAudioThreadNeitherAllocatesNorLocks)
+{
+    if (! guard::isAvailable())
+        GTEST_SKIP() << "the sanitizers replace the functions the guard counts";
+    listener().searchOptions.maxStage = 4;
+    const auto audio = kicks (11.0);
+    static const int inThisModule = 0;
+    ASSERT_TRUE (guard::watchModule (&inThisModule));
+    guard::reset();
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < audio.getNumSamples(); start += blockSize)
+    {
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, audio, c, start, juce::jmin (blockSize, audio.getNumSamples() - start));
+        {
+            const guard::AudioThreadScope scope;
+            p.processBlock (block, midi);
+        }
+        listener().poll(); // the message thread's part, between blocks and outside the guard
+    }
+    auto report = guard::report();
+    report.watched = true;
+    EXPECT_TRUE (guard::realtimeSafe (report));
+
+    settle();
+    EXPECT_TRUE (listener().getStatus().startsWith ("Suggested +")) << listener().getStatus();
 }
 
 // Every way it can end without a suggestion leaves the parameters and the undo history alone.
