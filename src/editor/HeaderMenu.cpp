@@ -33,6 +33,10 @@ std::function<void (const juce::URL&)>& HeaderMenu::urlOpener()
 void HeaderMenu::showSuggestionState (HeadroomListener::State state)
 {
     using State = HeadroomListener::State;
+    if (shownState_ == state)
+        return;
+    shownState_ = state;
+
     changeItemText (suggest, state == State::listening ? "Suggest From What Was Heard" : "Listen and Suggest Headroom");
     setItemEnabled (suggest, state != State::searching);
     setItemEnabled (cancelSuggestion, state != State::idle);

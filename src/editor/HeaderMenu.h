@@ -4,6 +4,7 @@
 #include "widgets/MenuComboBox.h"
 
 #include <functional>
+#include <optional>
 
 namespace th
 {
@@ -32,6 +33,8 @@ public:
 
 private:
     void handleChange();
+
+    std::optional<HeadroomListener::State> shownState_;
 };
 
 } // namespace th

@@ -48,8 +48,7 @@ void HeadroomListener::start (double sampleRate)
     capture->audio.setSize (2, (int) std::ceil (listenSeconds * sampleRate));
     capture->generation = ++generation_;
 
-    listenRate_ = sampleRate;
-    heardSamples_.store (0, std::memory_order_relaxed);
+    heardMilliseconds_.store (0, std::memory_order_relaxed);
     result_.clear();
     state_ = State::listening;
     delete offered_.exchange (capture.release(), std::memory_order_acq_rel); // an unclaimed offer is never left
@@ -88,7 +87,7 @@ juce::String HeadroomListener::getStatus() const
     {
         case State::listening:
         {
-            const auto heard = heardSamples_.load (std::memory_order_relaxed) / listenRate_;
+            const auto heard = heardMilliseconds_.load (std::memory_order_relaxed) / 1000.0;
             if (heard <= 0.0)
                 return "Listening for headroom: waiting for audio";
             return "Listening for headroom: " + juce::String (heard, 1) + " of " + juce::String (listenSeconds, 0) + " s";
@@ -101,7 +100,7 @@ juce::String HeadroomListener::getStatus() const
     return result_;
 }
 
-void HeadroomListener::capture (const juce::AudioBuffer<float>& input) noexcept
+void HeadroomListener::capture (const juce::AudioBuffer<float>& input, double sampleRate) noexcept
 {
     if (held_ == nullptr)
     {
@@ -110,6 +109,9 @@ void HeadroomListener::capture (const juce::AudioBuffer<float>& input) noexcept
         held_ = offered_.exchange (nullptr, std::memory_order_acq_rel);
         if (held_ == nullptr)
             return;
+        // The host may have prepared another rate since the offer was made; the buffer's length
+        // (ten seconds at the offered rate) only bounds how much is kept.
+        held_->sampleRate = sampleRate;
     }
 
     const auto numChannels = input.getNumChannels();
@@ -125,7 +127,7 @@ void HeadroomListener::capture (const juce::AudioBuffer<float>& input) noexcept
         for (int c = 0; c < 2; ++c)
             held_->audio.copyFrom (c, held_->heard, input, juce::jmin (c, numChannels - 1), 0, n);
         held_->heard += n;
-        heardSamples_.store (held_->heard, std::memory_order_relaxed);
+        heardMilliseconds_.store ((int) (1000.0 * held_->heard / held_->sampleRate), std::memory_order_relaxed);
     }
 
     if (stopped || held_->heard >= held_->audio.getNumSamples())

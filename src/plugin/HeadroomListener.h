@@ -54,8 +54,8 @@ public:
     // One line for the editor's hint line: how far it has got, or what it found last.
     juce::String getStatus() const;
 
-    // Audio thread, with the block's input.
-    void capture (const juce::AudioBuffer<float>& input) noexcept;
+    // Audio thread, with the block's input and the rate it was prepared for.
+    void capture (const juce::AudioBuffer<float>& input, double sampleRate) noexcept;
 
     // While no block runs (prepareToPlay, releaseResources): the audio side gives back what it holds,
     // unless it was heard at this sample rate (0: whatever the rate).
@@ -90,8 +90,7 @@ private:
     std::atomic<Capture*> offered_ { nullptr };
     std::atomic<Capture*> returned_ { nullptr };
     std::atomic<uint32_t> stopBefore_ { 0 }; // captures of an older generation go back at once
-    std::atomic<int> heardSamples_ { 0 };
-    double listenRate_ = 44100.0;
+    std::atomic<int> heardMilliseconds_ { 0 };
 
     Capture* held_ = nullptr; // audio thread only
 

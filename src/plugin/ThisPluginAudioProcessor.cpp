@@ -52,7 +52,7 @@ void ThisPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
         if (channel < buffer.getNumChannels())
             buffer.clear (channel, 0, numSamples);
 
-    headroomListener_.capture (buffer);
+    headroomListener_.capture (buffer, preparedSampleRate_.load (std::memory_order_relaxed));
     sectionControlProcessor_.process (buffer);
     publishCoefficients();
     blocksProcessed_.fetch_add (1, std::memory_order_relaxed);

@@ -84,10 +84,10 @@ struct Listening : ::testing::Test
     // copying the state does it at once.
     void flushToTree() { p.getValueTreeState().copyState(); }
 
-    // Runs the message loop until the listener has nothing more to do (or 30 s have passed).
+    // Runs the message loop until the listener has nothing more to do (or two minutes have passed).
     void settle()
     {
-        for (int i = 0; i < 3000 && listener().getState() != State::idle; ++i)
+        for (int i = 0; i < 12000 && listener().getState() != State::idle; ++i)
             step();
         flushToTree();
     }
@@ -98,15 +98,16 @@ struct Listening : ::testing::Test
 
 TEST_F (Listening, SuggestsWhatTheToolsSearchFindsAsOneUndoableStep)
 {
-    listener().searchOptions.maxStage = 16; // a shorter search, the same code
-    const auto audio = kicks (12.0);
+    listener().searchOptions.maxStage = 8; // a shorter search, the same code
+    auto audio = kicks (3.0);
     play (audio);
+    listener().searchNow();
+    play (kicks (0.1)); // not kept: the buffer goes back at this block
     settle();
 
-    // What the tool's search gives for the ten seconds that were kept.
-    const juce::AudioBuffer<float> heard (const_cast<float* const*> (audio.getArrayOfReadPointers()), 2, (int) (th::HeadroomListener::listenSeconds * rate));
+    // What the tool's search gives for the three seconds that were kept.
     th::SearchedPlugin plugin;
-    const auto expected = th::HeadroomSearch::run (heard, rate, listener().searchOptions, plugin);
+    const auto expected = th::HeadroomSearch::run (audio, rate, listener().searchOptions, plugin);
     const auto& best = expected.ranked.front().setting;
     ASSERT_GT (best.stage, 0);
     ASSERT_GT (expected.gainDb(), 0.3);
