@@ -69,7 +69,6 @@ void HeadroomListener::cancel()
         // back with its next block and is dropped then.
         stopBefore_.store (generation_ + 1, std::memory_order_release);
         delete offered_.exchange (nullptr, std::memory_order_acq_rel);
-        ++generation_;
     }
     else if (state_ == State::searching)
     {
