@@ -54,7 +54,7 @@ void product (benchmark::State& state, bool sweep)
         p.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
-    state.SetItemsProcessed (state.iterations() * blockSize);
+    state.SetItemsProcessed (static_cast<int64_t> (state.iterations()) * blockSize);
 }
 
 // The section on its own with a chosen kernel, parameters from a processor's tree.
@@ -81,7 +81,7 @@ void kernel (benchmark::State& state, bool sweep, th::AllPassWavefront::Kernel k
         section.process (buffer);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
-    state.SetItemsProcessed (state.iterations() * blockSize);
+    state.SetItemsProcessed (static_cast<int64_t> (state.iterations()) * blockSize);
 }
 
 void reference (benchmark::State& state, bool sweep)
@@ -104,7 +104,7 @@ void reference (benchmark::State& state, bool sweep)
         chain.process (buffer, params);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
-    state.SetItemsProcessed (state.iterations() * blockSize);
+    state.SetItemsProcessed (static_cast<int64_t> (state.iterations()) * blockSize);
 }
 
 void BM_Product_Static (benchmark::State& s) { product (s, false); }
@@ -187,6 +187,5 @@ int main (int argc, char** argv)
     registerKernelBenchmarks();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
-    benchmark::Shutdown();
     return 0;
 }

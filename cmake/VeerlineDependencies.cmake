@@ -210,3 +210,14 @@ if(VEERLINE_BUILD_BENCHMARKS)
         GIT_TAG ${VEERLINE_BENCHMARK_TAG}
         GIT_SHALLOW TRUE)
 endif()
+
+# A package found in a build root (cmake/OldestLinuxRoot.cmake) may name a library by its path on that
+# system (Debian 11's Google Benchmark: /usr/lib/x86_64-linux-gnu/librt.so); it is inside the root.
+if(CMAKE_SYSROOT AND TARGET benchmark::benchmark)
+    get_target_property(veerline_benchmark_imported benchmark::benchmark IMPORTED)
+    if(veerline_benchmark_imported)
+        get_target_property(veerline_benchmark_libs benchmark::benchmark INTERFACE_LINK_LIBRARIES)
+        list(TRANSFORM veerline_benchmark_libs PREPEND "${CMAKE_SYSROOT}" REGEX "^/usr/")
+        set_target_properties(benchmark::benchmark PROPERTIES INTERFACE_LINK_LIBRARIES "${veerline_benchmark_libs}")
+    endif()
+endif()

@@ -38,7 +38,7 @@ grep -q "install.sh" "$release/README.md" || fail "the archive's README does not
 ! grep -q "scripts/" "$release/README.md" || fail "the archive's README talks about the source tree: $(grep -n "scripts/" "$release/README.md")"
 
 step "binaries: what they need from the system"
-# Stock Debian 12 has glibc 2.36; nothing may ask for a newer one, nor for the system's C++ runtime.
+# Debian 11 has glibc 2.31; nothing may ask for a newer one, nor for the system's C++ runtime.
 while IFS= read -r -d '' file; do
   head -c 4 "$file" | grep -q $'\x7fELF' || continue
   rel="${file#"$release"/}"
@@ -47,7 +47,7 @@ while IFS= read -r -d '' file; do
   echo "$rel: glibc ${glibc#GLIBC_}; needs $needed"
   case "$needed" in *libstdc++*|*libgcc_s*) fail "$rel links the system's C++ runtime" ;; esac
   ! objdump -T "$file" | grep -qE 'GLIBCXX_|CXXABI_' || fail "$rel asks for libstdc++ symbol versions"
-  [ "$(printf '%s\n' "${glibc#GLIBC_}" 2.36 | sort -V | tail -n1)" = 2.36 ] || fail "$rel needs glibc ${glibc#GLIBC_}"
+  [ "$(printf '%s\n' "${glibc#GLIBC_}" 2.31 | sort -V | tail -n1)" = 2.31 ] || fail "$rel needs glibc ${glibc#GLIBC_}"
   ! readelf -S "$file" | grep -qE '\.symtab|\.debug_' || fail "$rel is not stripped"
   readelf -S "$file" | grep -q '\.gnu_debuglink' || fail "$rel has no link to its debug symbols"
 done < <(find "$release" -type f -print0)

@@ -8,7 +8,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh clang
+VEERLINE_BUILD_ROOT="${VEERLINE_BUILD_ROOT:-$(bash scripts/make-build-root.sh)}"
+export VEERLINE_BUILD_ROOT
 . /etc/os-release
 juce=$(bash scripts/fetch-juce.sh)
 benchmark=$(bash scripts/fetch-debian-source.sh benchmark "$VERSION_CODENAME")

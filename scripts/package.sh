@@ -20,6 +20,11 @@ version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [ -n "$version" ] || { echo "package.sh: no CMAKE_PROJECT_VERSION in $build/CMakeCache.txt" >&2; exit 1; }
 grep -qx 'VEERLINE_PORTABLE_BINARIES:BOOL=ON' "$build/CMakeCache.txt" \
   || { echo "package.sh: $build is not configured with VEERLINE_PORTABLE_BINARIES=ON" >&2; exit 1; }
+# The root the binaries were built against: their static runtime and codecs, and so their licence
+# texts, are that system's.
+sysroot="$(sed -n 's/^VEERLINE_BUILD_ROOT:[A-Z]*=//p' "$build/CMakeCache.txt")"
+[ -n "$sysroot" ] && [ -d "$sysroot/usr/share/doc" ] \
+  || { echo "package.sh: $build was not built against a Debian 11 root (scripts/make-build-root.sh)" >&2; exit 1; }
 juce_dir="$(sed -n 's/^VEERLINE_JUCE_DIR_USED:INTERNAL=//p' "$build/CMakeCache.txt")"
 [ -d "$juce_dir" ] || { echo "package.sh: the JUCE tree of this build ($juce_dir) is gone" >&2; exit 1; }
 
@@ -62,12 +67,12 @@ cp "$clap/clap-libs/clap-helpers/LICENSE" "$lic/clap-helpers-LICENSE.txt"
 cp "$clap/LICENSE.md" "$lic/clap-juce-extensions-LICENSE.md"
 cp resources/LiberationSans-LICENSE.txt "$lic/LiberationSans-LICENSE.txt"
 cp /usr/share/common-licenses/GPL-3 "$lic/GPL-3.txt"
-cp /usr/share/doc/nlohmann-json3-dev/copyright "$lic/nlohmann_json-copyright.txt"
-cp /usr/share/doc/libjpeg62-turbo/copyright "$lic/libjpeg-turbo-copyright.txt"
-cp /usr/share/doc/gcc-12-base/copyright "$lic/gcc-runtime-copyright.txt"
-cp /usr/share/doc/libflac12/copyright "$lic/libFLAC-copyright.txt"
-cp /usr/share/doc/libvorbis0a/copyright "$lic/libvorbis-copyright.txt"
-cp /usr/share/doc/libogg0/copyright "$lic/libogg-copyright.txt"
+cp "$sysroot/usr/share/doc/nlohmann-json3-dev/copyright" "$lic/nlohmann_json-copyright.txt"
+cp "$sysroot/usr/share/doc/libjpeg62-turbo/copyright" "$lic/libjpeg-turbo-copyright.txt"
+cp "$sysroot/usr/share/doc/gcc-10-base/copyright" "$lic/gcc-runtime-copyright.txt"
+cp "$sysroot/usr/share/doc/libflac8/copyright" "$lic/libFLAC-copyright.txt"
+cp "$sysroot/usr/share/doc/libvorbis0a/copyright" "$lic/libvorbis-copyright.txt"
+cp "$sysroot/usr/share/doc/libogg0/copyright" "$lic/libogg-copyright.txt"
 # Every text the notices name is there, and nothing unnamed.
 missing=$(grep -o 'licences/[A-Za-z0-9._+-]\+' THIRD_PARTY_NOTICES.md | sort -u | while read -r f; do [ -f "$stage/$f" ] || echo "$f"; done)
 [ -z "$missing" ] || { echo "package.sh: THIRD_PARTY_NOTICES.md names texts the archive lacks: $missing" >&2; exit 1; }
@@ -83,6 +88,18 @@ for file in "$stage/CLAP/qrv Veerline.clap" "$stage/bin/veerline"; do
         | grep -vE 'wavefront::(runAvx2|runAvx512|Engine<[^>]*Avx(2|512)Lanes>)|<jsimd_[a-z0-9_]*avx2[.A-Za-z0-9_]*>:|<FLAC__[a-z0-9_]*_intrin_(avx2|fma)[a-z0-9_]*>:' || true)
   [ -z "$avx" ] || { echo "package.sh: AVX code outside the run-time-chosen kernels in $file:" >&2; echo "$avx" >&2; exit 1; }
 done
+
+# The floor: no binary may ask for a glibc symbol newer than Debian 11's.
+glibc_floor=2.31
+while IFS= read -r -d '' file; do
+  head -c 4 "$file" | grep -q $'\x7fELF' || continue
+  newest=$(objdump -T "$file" | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -Vu | tail -n1)
+  [ -n "$newest" ] || { echo "package.sh: no glibc symbol versions in ${file#"$stage"/}" >&2; exit 1; }
+  [ "$(printf '%s\n' "$newest" "$glibc_floor" | sort -V | tail -n1)" = "$glibc_floor" ] \
+    || { echo "package.sh: ${file#"$stage"/} needs glibc $newest; the release must run on $glibc_floor:" >&2
+         objdump -T "$file" | grep -E "GLIBC_$newest\b" >&2; exit 1; }
+  echo "${file#"$stage"/}: newest glibc symbol version $newest"
+done < <(find "$stage" -type f -print0 | sort -z)
 
 # Stripped binaries in the archive; their symbols beside it, each found again through its debug link.
 while IFS= read -r -d '' file; do

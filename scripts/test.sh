@@ -20,9 +20,11 @@ phase() {
   return "$status"
 }
 
+root_pid=""
 report() {
   local status=$?
   [ -z "$fuzz_pid" ] || kill "$fuzz_pid" 2>/dev/null || true
+  [ -z "$root_pid" ] || kill "$root_pid" 2>/dev/null || true
   echo
   echo "== Phases (seconds; the fuzz smoke runs beside the fallback build, the tests and the archive)"
   awk -F '\t' '{ printf "  %-34s %6d  %s\n", $1, $2, $3 }' "$phases"
@@ -35,8 +37,27 @@ trap report EXIT
 # Layout first: drift from .clang-format fails at once and names the command that fixes it.
 phase "format check" bash scripts/format.sh --check
 
-phase "release build" bash scripts/build.sh
 preset="${VEERLINE_PRESET:-release}"
+
+# The Debian 11 root that the release is built against and proven in: made beside the sanitizer build,
+# which does not need it (mostly download and unpacking).
+bash scripts/install-deps.sh clang
+if [ "$preset" = release ] && [ -z "${VEERLINE_BUILD_ROOT:-}" ]; then
+  bash -c 'start=$SECONDS; bash scripts/make-build-root.sh > build/build-root.path; status=$?; echo "$((SECONDS - start)) $status" > build/build-root.result; exit $status' \
+    > build/build-root.log 2>&1 &
+  root_pid=$!
+fi
+wait_for_root() {
+  [ -n "$root_pid" ] || return 0
+  local status=0 seconds=0
+  wait "$root_pid" || status=$?
+  root_pid=""
+  read -r seconds _ < build/build-root.result || true
+  printf '%s\t%s\t%s\n' "Debian 11 root (background)" "$seconds" "$([ "$status" = 0 ] && echo ok || echo "FAILED ($status)")" >> "$phases"
+  [ "$status" = 0 ] || { cat build/build-root.log; return "$status"; }
+  VEERLINE_BUILD_ROOT="$(cat build/build-root.path)"
+  export VEERLINE_BUILD_ROOT
+}
 
 # Tests that open real windows need a display; give them a virtual one when there is none.
 with_display() {
@@ -49,11 +70,15 @@ with_display() {
 
 # Every fuzz target for a short, repeatable smoke run (VEERLINE_FUZZ_SECONDS each; 0 skips it). The
 # sanitizer build comes first and uses both cores; the runs themselves take one core at a time, so they
-# go on in the background beside the rest.
+# go on in the background after the release build, beside the rest.
 fuzz_seconds="${VEERLINE_FUZZ_SECONDS:-60}"
 fuzz_log=build/fuzz-smoke.log
 if [ "$fuzz_seconds" -gt 0 ]; then
   phase "sanitizer build (fuzz targets)" bash scripts/fuzz.sh --build-only
+fi
+wait_for_root
+phase "release build" bash scripts/build.sh
+if [ "$fuzz_seconds" -gt 0 ]; then
   VEERLINE_FUZZ_SEED="${VEERLINE_FUZZ_SEED:-1}" VEERLINE_FUZZ_BUILT=1 \
     bash -c 'start=$SECONDS; bash scripts/fuzz.sh "$1"; status=$?; echo "$((SECONDS - start)) $status" > build/fuzz-smoke.result; exit $status' \
     fuzz "$fuzz_seconds" > "$fuzz_log" 2>&1 &
@@ -94,7 +119,8 @@ fi
 
 # The release archive, made from this build and proven as a user gets it (VEERLINE_PACKAGE=0 skips it).
 make_archive() {
-  VEERLINE_PACKAGE_BUILT=1 bash scripts/package.sh && with_display bash scripts/check-package.sh
+  VEERLINE_PACKAGE_BUILT=1 bash scripts/package.sh && with_display bash scripts/check-package.sh \
+    && with_display bash scripts/check-package-in-root.sh
 }
 if [ "${VEERLINE_PACKAGE:-1}" != 0 ]; then
   phase "release archive" make_archive || { finish_fuzz || true; exit 1; }

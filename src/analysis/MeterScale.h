@@ -1,9 +1,9 @@
 #pragma once
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace my
@@ -34,9 +34,14 @@ struct MeterScale
     static constexpr float roughErrorDb = 0.05f;
     static float roughMagnitudeDb (float x) noexcept
     {
-        const auto bits = std::bit_cast<uint32_t> (x) & 0x7fffffffu;
+        uint32_t bits;
+        std::memcpy (&bits, &x, sizeof bits); // std::bit_cast, which libstdc++ 10 lacks
+        bits &= 0x7fffffffu;
         const auto exponent = static_cast<float> (static_cast<int32_t> (bits >> 23) - 127);
-        const auto f = std::bit_cast<float> ((bits & 0x007fffffu) | 0x3f800000u) - 1.0f;
+        const uint32_t mantissaBits = (bits & 0x007fffffu) | 0x3f800000u;
+        float mantissa;
+        std::memcpy (&mantissa, &mantissaBits, sizeof mantissa);
+        const auto f = mantissa - 1.0f;
         const auto log2OfMantissa = f * (1.4234902f + f * (-0.5877535f + f * 0.1655761f)); // within 0.0014 on [0, 1)
         return 6.0206f * (exponent + log2OfMantissa);
     }

@@ -113,3 +113,48 @@ TEST (FileRenderer, StateFileAndBypass)
     ASSERT_EQ (test::veerline ({ "render", in, scratch.file ("bypass.wav").getFullPathName(), "--stage", "40", "--bypass", "--quiet" }).status, 0);
     EXPECT_TRUE (test::bitIdentical (test::readAudio (scratch.file ("bypass.wav")), input));
 }
+
+// Renders of record: recorded speech (alsa-utils' Front_Center.wav) through the program at whole and
+// fractional stages, the samples hashed (FNV-1a, 64 bits, over each channel's floats in turn). The
+// digests come from the Debian 12 build with GCC 12 that the release was made with before it moved to the
+// Debian 11 root and clang: a compiler, runtime or build change must not change the sound. If a change of
+// sound is meant, take the new digests from this test's failure and say why in the commit.
+TEST (FileRenderer, RendersTheSamplesOfRecord)
+{
+    const juce::File speech ("/usr/share/sounds/alsa/Front_Center.wav");
+    ASSERT_TRUE (speech.existsAsFile()) << "scripts/install-deps.sh installs alsa-utils, which has it";
+
+    struct Case
+    {
+        const char *stage, *freq, *slope, *output;
+        uint64_t digest;
+    };
+    const Case cases[] {
+        { "24", "250", "0.5", "-1dB", 0xba89a71e3e867c46ull },
+        { "24.5", "300", "0.5", "0dB", 0x045a310b727b4972ull },
+        { "64", "20000", "1", "+6dB", 0x591b4705ae1efa20ull },
+        { "3", "40", "0", "0dB", 0x4f568633566471b2ull },
+    };
+
+    test::ScratchFolder scratch;
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        const auto out = scratch.file ("render" + juce::String (n++) + ".wav");
+        const auto run = test::veerline ({ "render", speech.getFullPathName(), out.getFullPathName(), "--stage", c.stage, "--freq", c.freq,
+                                           "--slope", c.slope, "--output", c.output, "--bits", "32", "--quiet" });
+        ASSERT_EQ (run.status, 0) << run.err;
+
+        const auto audio = test::readAudio (out);
+        uint64_t digest = 0xcbf29ce484222325ull;
+        for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                for (int b = 0; b < 4; ++b)
+                {
+                    digest ^= (test::bitsOf (audio.getSample (ch, i)) >> (8 * b)) & 0xffu;
+                    digest *= 0x100000001b3ull;
+                }
+        EXPECT_EQ (digest, c.digest) << "stage " << c.stage << ", freq " << c.freq << ", slope " << c.slope << ", output " << c.output
+                                     << ": 0x" << std::hex << digest << " over " << std::dec << audio.getNumSamples() << " samples";
+    }
+}

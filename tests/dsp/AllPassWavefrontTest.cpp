@@ -1,10 +1,10 @@
 #include "dsp/AllPassChain.h"
 #include "plugin/SectionControlProcessor.h"
 #include "support/ReferenceChain.h"
+#include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -88,7 +88,7 @@ public:
             for (int i = 0; i < numSamples; ++i)
             {
                 const auto got = buffer.getSample (c, i), want = expected.getSample (c, i);
-                const bool same = std::isnan (want) ? std::isnan (got) : std::bit_cast<uint32_t> (got) == std::bit_cast<uint32_t> (want);
+                const bool same = std::isnan (want) ? std::isnan (got) : test::bitsOf (got) == test::bitsOf (want);
                 if (! same)
                     return "block #" + std::to_string (blocks) + " of " + std::to_string (numSamples) + ", ch " + std::to_string (c)
                         + ", i " + std::to_string (i) + ": " + std::to_string (got) + " instead of " + std::to_string (want);

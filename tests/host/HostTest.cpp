@@ -387,11 +387,13 @@ TEST (Host, AudioThreadNeitherAllocatesNorLocks)
     EXPECT_LE (r.mutexes.size(), 1u + 2u * 5u);
 }
 
-// Damaged projects as hosts hand them over, from tests/host/fixtures.
+// Damaged projects as hosts hand them over, from tests/host/fixtures (or a copy named by
+// VEERLINE_HOST_FIXTURES, where the host runs without the source tree).
 juce::MemoryBlock fixture (const char* name)
 {
     juce::MemoryBlock bytes;
-    EXPECT_TRUE (juce::File (VEERLINE_HOST_FIXTURES).getChildFile (name).loadFileAsData (bytes)) << name;
+    const juce::File folder (juce::SystemStats::getEnvironmentVariable ("VEERLINE_HOST_FIXTURES", VEERLINE_HOST_FIXTURES));
+    EXPECT_TRUE (folder.getChildFile (name).loadFileAsData (bytes)) << name;
     return bytes;
 }
 
@@ -481,8 +483,10 @@ int64_t liveHeapBytes()
 {
 #if VEERLINE_SANITIZED_HEAP
     return (int64_t) __sanitizer_get_current_allocated_bytes();
-#elif defined(__GLIBC__)
+#elif defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 33)
     return (int64_t) mallinfo2().uordblks;
+#elif defined(__GLIBC__)
+    return (int64_t) (unsigned int) mallinfo().uordblks; // before glibc 2.33 (the release's Debian 11 root)
 #else
     return -1;
 #endif

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <random>
 
@@ -326,7 +325,7 @@ TEST (AllPassChain, MatchesTheReferenceFormBitForBit)
                         if (std::isnan (want))
                             ASSERT_TRUE (std::isnan (got));
                         else
-                            ASSERT_EQ (std::bit_cast<uint32_t> (got), std::bit_cast<uint32_t> (want))
+                            ASSERT_EQ (test::bitsOf (got), test::bitsOf (want))
                                 << "rate " << rate << " block " << blockSize << " #" << b << " ch " << c << " i " << i;
                     }
             }

@@ -126,17 +126,25 @@ inline void note (Kind kind, const void* object = nullptr) noexcept
 }
 
 // The C library's own function, looked up once. No function-local static here: its guard could lock.
+// `version` names the one to take where glibc keeps several: an unversioned lookup can give the oldest,
+// and glibc before 2.34 (Debian 11's) then hands the condition-variable calls to its pre-2.3.2 forms,
+// which read another layout and crash.
 template <typename Fn>
-Fn next (std::atomic<void*>& slot, const char* name) noexcept
+Fn next (std::atomic<void*>& slot, const char* name, const char* version = nullptr) noexcept
 {
     auto* p = slot.load (std::memory_order_acquire);
     if (p == nullptr)
     {
-        p = dlsym (RTLD_NEXT, name);
+        p = version != nullptr ? dlvsym (RTLD_NEXT, name, version) : nullptr;
+        if (p == nullptr)
+            p = dlsym (RTLD_NEXT, name);
         slot.store (p, std::memory_order_release);
     }
     return reinterpret_cast<Fn> (p);
 }
+
+// The condition variables' current interface on x86-64.
+constexpr const char* condVersion = "GLIBC_2.3.2";
 
 std::atomic<void*> realLock, realTryLock, realUnlock, realWait, realTimedWait, realSignal, realBroadcast;
 
@@ -206,28 +214,28 @@ int pthread_mutex_unlock (pthread_mutex_t* m) noexcept
 
 int pthread_cond_wait (pthread_cond_t* c, pthread_mutex_t* m)
 {
-    const auto real = next<int (*) (pthread_cond_t*, pthread_mutex_t*)> (realWait, "pthread_cond_wait");
+    const auto real = next<int (*) (pthread_cond_t*, pthread_mutex_t*)> (realWait, "pthread_cond_wait", condVersion);
     note (wait, c);
     return real (c, m);
 }
 
 int pthread_cond_timedwait (pthread_cond_t* c, pthread_mutex_t* m, const struct timespec* t)
 {
-    const auto real = next<int (*) (pthread_cond_t*, pthread_mutex_t*, const struct timespec*)> (realTimedWait, "pthread_cond_timedwait");
+    const auto real = next<int (*) (pthread_cond_t*, pthread_mutex_t*, const struct timespec*)> (realTimedWait, "pthread_cond_timedwait", condVersion);
     note (wait, c);
     return real (c, m, t);
 }
 
 int pthread_cond_signal (pthread_cond_t* c) noexcept
 {
-    const auto real = next<int (*) (pthread_cond_t*)> (realSignal, "pthread_cond_signal");
+    const auto real = next<int (*) (pthread_cond_t*)> (realSignal, "pthread_cond_signal", condVersion);
     note (wait, c);
     return real (c);
 }
 
 int pthread_cond_broadcast (pthread_cond_t* c) noexcept
 {
-    const auto real = next<int (*) (pthread_cond_t*)> (realBroadcast, "pthread_cond_broadcast");
+    const auto real = next<int (*) (pthread_cond_t*)> (realBroadcast, "pthread_cond_broadcast", condVersion);
     note (wait, c);
     return real (c);
 }
@@ -310,6 +318,13 @@ void* operator new[] (size_t n, std::align_val_t a, const std::nothrow_t&) noexc
         return nullptr;
     }
 }
+// libstdc++ 10 declares the sized forms only under -fsized-deallocation, which clang 14 leaves off; code
+// built with it (GCC's, for one) still calls them.
+void operator delete (void* p, size_t) noexcept;
+void operator delete[] (void* p, size_t) noexcept;
+void operator delete (void* p, size_t, std::align_val_t) noexcept;
+void operator delete[] (void* p, size_t, std::align_val_t) noexcept;
+
 void operator delete (void* p) noexcept { deallocate (p); }
 void operator delete[] (void* p) noexcept { deallocate (p); }
 void operator delete (void* p, size_t) noexcept { deallocate (p); }

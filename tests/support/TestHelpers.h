@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <complex>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace test
@@ -22,6 +24,14 @@ std::complex<double> toneAt (const std::vector<float>& signal, double frequency,
 std::vector<float> runThrough (juce::AudioProcessor& processor, const std::vector<float>& input, int blockSize);
 
 double wrapToPi (double radians);
+
+// The float's bits, to compare results exactly (libstdc++ 10, which the release links, has no std::bit_cast).
+inline uint32_t bitsOf (float x)
+{
+    uint32_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    return bits;
+}
 
 // Sets an environment variable of this process (settings files of the code under test are
 // pointed at throw-away folders this way).
