@@ -205,19 +205,28 @@ if(VEERLINE_BUILD_BENCHMARKS)
     # Debian's copy of the sources takes its version from the caller instead of git; "0.0.0" makes it
     # use the one in its project() (upstream's sources overwrite it with git's answer).
     set(GIT_VERSION 0.0.0)
+    # Debian 11 has Google Benchmark only as a shared library, which the machine that runs the benchmarks
+    # lacks; against a build root (cmake/OldestLinuxRoot.cmake) it is built in, from the sources of this
+    # machine's Debian release.
+    if(CMAKE_SYSROOT AND CMAKE_HOST_SYSTEM_NAME STREQUAL "Linux")
+        set(VEERLINE_PREFER_SYSTEM_DEPS OFF)
+        if(NOT FETCHCONTENT_SOURCE_DIR_GOOGLEBENCHMARK AND EXISTS /etc/os-release)
+            file(STRINGS /etc/os-release veerline_codename REGEX "^VERSION_CODENAME=")
+            string(REPLACE "VERSION_CODENAME=" "" veerline_codename "${veerline_codename}")
+            execute_process(
+                COMMAND bash "${PROJECT_SOURCE_DIR}/scripts/fetch-debian-source.sh" benchmark "${veerline_codename}"
+                OUTPUT_VARIABLE veerline_benchmark_source
+                OUTPUT_STRIP_TRAILING_WHITESPACE
+                RESULT_VARIABLE veerline_fetch_result)
+            if(veerline_fetch_result EQUAL 0 AND EXISTS "${veerline_benchmark_source}/CMakeLists.txt")
+                set(FETCHCONTENT_SOURCE_DIR_GOOGLEBENCHMARK "${veerline_benchmark_source}")
+            endif()
+        endif()
+    endif()
     veerline_find_or_fetch(GoogleBenchmark benchmark benchmark::benchmark
         GIT_REPOSITORY https://github.com/google/benchmark.git
         GIT_TAG ${VEERLINE_BENCHMARK_TAG}
         GIT_SHALLOW TRUE)
+    unset(VEERLINE_PREFER_SYSTEM_DEPS) # the cache's value again
 endif()
 
-# A package found in a build root (cmake/OldestLinuxRoot.cmake) may name a library by its path on that
-# system (Debian 11's Google Benchmark: /usr/lib/x86_64-linux-gnu/librt.so); it is inside the root.
-if(CMAKE_SYSROOT AND TARGET benchmark::benchmark)
-    get_target_property(veerline_benchmark_imported benchmark::benchmark IMPORTED)
-    if(veerline_benchmark_imported)
-        get_target_property(veerline_benchmark_libs benchmark::benchmark INTERFACE_LINK_LIBRARIES)
-        list(TRANSFORM veerline_benchmark_libs PREPEND "${CMAKE_SYSROOT}" REGEX "^/usr/")
-        set_target_properties(benchmark::benchmark PROPERTIES INTERFACE_LINK_LIBRARIES "${veerline_benchmark_libs}")
-    endif()
-endif()
