@@ -44,9 +44,17 @@ if [ -z "$mirror" ]; then
 fi
 [ -n "$mirror" ] || { echo "make-build-root.sh: no Debian mirror found in apt's configuration" >&2; exit 1; }
 
+# A run stopped half-way may have left mounts in a root (debootstrap's own /proc and /sys, or a check's);
+# removing through them would reach this machine's own.
+remove_root() {
+  [ -e "$1" ] || return 0
+  findmnt -rn -o TARGET | { grep -F "$1/" || true; } | sort -r | while read -r m; do umount "$m"; done
+  rm -rf --one-file-system "$1"
+}
+
 # Built beside its final place and moved there whole, so an interrupted run never leaves half a root.
 partial="$ROOT.partial"
-rm -rf "$partial"
+remove_root "$partial"
 mkdir -p "$(dirname "$ROOT")"
 include=$(IFS=,; echo "${PACKAGES[*]}")
 debootstrap --variant=minbase --include="$include" "$suite" "$partial" "$mirror" >&2 \
@@ -58,11 +66,6 @@ find "$partial/usr/lib" "$partial/usr/lib64" -type l -lname '/*' -print0 | while
   ln -sfn "$(realpath -m -s --relative-to="$(dirname "$link")" "$partial$(readlink "$link")")" "$link"
 done
 echo "$stamp" > "$partial/.veerline-root"
-# A check stopped half-way may have left its mounts in the old root; removing through them would reach
-# this machine's own /proc and X sockets.
-if [ -d "$ROOT" ]; then
-  findmnt -rn -o TARGET | { grep -F "$ROOT/" || true; } | sort -r | while read -r m; do umount "$m"; done
-fi
-rm -rf --one-file-system "$ROOT"
+remove_root "$ROOT"
 mv "$partial" "$ROOT"
 echo "$ROOT"
