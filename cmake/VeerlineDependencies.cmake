@@ -229,4 +229,3 @@ if(VEERLINE_BUILD_BENCHMARKS)
         GIT_SHALLOW TRUE)
     unset(VEERLINE_PREFER_SYSTEM_DEPS) # the cache's value again
 endif()
-

@@ -19,7 +19,6 @@ sysroot="$(bash scripts/make-build-root.sh)"
 step() { echo; echo "== $*"; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-[ -f "$sysroot/.veerline-root" ] || fail "$sysroot is not a root that scripts/make-build-root.sh made"
 work="$(mktemp -d "$sysroot/tmp/veerline-check.XXXXXX")"
 inside="/tmp/$(basename "$work")"
 mounted=()

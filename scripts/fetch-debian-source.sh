@@ -19,18 +19,7 @@ fi
 
 command -v dpkg-source >/dev/null || { echo "dpkg-source missing (install dpkg-dev)" >&2; exit 1; }
 
-# First Debian archive URI of the machine's apt sources (deb822 or one-line form).
-mirror=""
-for f in /etc/apt/sources.list.d/*.sources; do
-  [ -f "$f" ] || continue
-  mirror=$(awk '/^URIs:/ { for (i = 2; i <= NF; i++) if ($i ~ /debian\/?$/ && $i !~ /security/) { print $i; exit } }' "$f")
-  [ -n "$mirror" ] && break
-done
-if [ -z "$mirror" ]; then
-  mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null \
-    | awk '$1 == "deb" { for (i = 2; i <= NF; i++) if ($i ~ /^(https?|file):/ && $i !~ /security/) { print $i; exit } }' | head -n1)
-fi
-[ -n "$mirror" ] || { echo "no Debian mirror found in apt's configuration" >&2; exit 1; }
+mirror=$(bash "$(dirname "$0")/debian-mirror.sh")
 
 APTDIR="$CACHE/apt-$suite"
 mkdir -p "$APTDIR/lists/partial" "$APTDIR/cache" "$APTDIR/etc/sources.list.d" "$APTDIR/etc/preferences.d"

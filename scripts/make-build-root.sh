@@ -31,18 +31,7 @@ if ! command -v debootstrap >/dev/null; then
     || { apt-get update -q >&2 && DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends debootstrap >&2; }
 fi
 
-# First Debian archive URI of the machine's apt sources (deb822 or one-line form).
-mirror=""
-for f in /etc/apt/sources.list.d/*.sources; do
-  [ -f "$f" ] || continue
-  mirror=$(awk '/^URIs:/ { for (i = 2; i <= NF; i++) if ($i ~ /debian\/?$/ && $i !~ /security/) { print $i; exit } }' "$f")
-  [ -n "$mirror" ] && break
-done
-if [ -z "$mirror" ]; then
-  mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null \
-    | awk '$1 == "deb" { for (i = 2; i <= NF; i++) if ($i ~ /^(https?|file):/ && $i !~ /security/) { print $i; exit } }' | head -n1)
-fi
-[ -n "$mirror" ] || { echo "make-build-root.sh: no Debian mirror found in apt's configuration" >&2; exit 1; }
+mirror=$(bash scripts/debian-mirror.sh)
 
 # A run stopped half-way may have left mounts in a root (debootstrap's own /proc and /sys, or a check's);
 # removing through them would reach this machine's own.
