@@ -6,7 +6,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache git dpkg-dev patch
   # the Debian 11 root the release is built against (scripts/make-build-root.sh)
   debootstrap
-  libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxrender-dev
+  libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxrender-dev libxtst-dev
   libfreetype-dev libfontconfig1-dev zlib1g-dev libpng-dev libjpeg-dev
   # FLAC and Ogg Vorbis for the console program; alsa-utils ships recorded speech its tests read
   libflac-dev libvorbis-dev libogg-dev alsa-utils

@@ -12,7 +12,7 @@ ROOT="${VEERLINE_BUILD_ROOT:-$CACHE/root-$suite}"
 
 PACKAGES=(
   libc6-dev libstdc++-10-dev
-  libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxrender-dev
+  libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxrender-dev libxtst-dev
   libfreetype-dev libfontconfig1-dev zlib1g-dev libpng-dev libjpeg-dev
   libflac-dev libvorbis-dev libogg-dev libasound2-dev libjack-jackd2-dev
   liblilv-dev lilv-utils

@@ -7,10 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <thread>
+
+#if defined(__linux__)
+ #include "support/SuggestionReference.h"
+ #include "support/UserInput.h"
+
+ #include <X11/Xlib.h>
+#endif
 
 namespace
 {
@@ -309,5 +318,139 @@ TEST (ClapHost, GarbageOrTruncatedStateLeavesAWorkingPlugin)
         EXPECT_EQ (reloaded->saveState(), again) << "case " << i;
     }
 }
+
+#if defined(__linux__)
+// A user opens the editor in the host's window, chooses "Listen and Suggest Headroom" from its menu with
+// the mouse and keyboard and plays a drum loop: the plug-in listens on the audio thread without
+// allocating, locking or waiting, and sends stage, freq and slope, each inside a gesture, as the tool
+// suggests for the same audio; the editor's undo button sends the old values back.
+TEST (ClapHost, SuggestsHeadroomChosenFromTheEditorsMenu)
+{
+    userinput::UserInput input;
+    if (! input.isAvailable())
+        GTEST_SKIP() << "no display with XTEST";
+    const auto loop = suggestion::loop();
+    std::string error;
+    const auto expected = suggestion::suggestedByTool (loop, error);
+    ASSERT_TRUE (expected.has_value()) << error;
+
+    // As hosts do: Xlib's default handler would end the process over harmless errors, such as
+    // properties for window-manager atoms that Xvfb without a window manager lacks.
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    auto plugin = create();
+    ASSERT_NE (plugin, nullptr);
+    const auto* gui = plugin->extension<clap_plugin_gui> (CLAP_EXT_GUI);
+    ASSERT_NE (gui, nullptr);
+    ASSERT_TRUE (gui->is_api_supported (plugin->get(), CLAP_WINDOW_API_X11, false));
+    ASSERT_TRUE (gui->create (plugin->get(), CLAP_WINDOW_API_X11, false));
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE (gui->get_size (plugin->get(), &width, &height));
+
+    // The host's window, which the editor goes into.
+    Display* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    const auto parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 40, 40, width, height, 0, 0, 0);
+    XMapWindow (display, parent);
+    XSync (display, False);
+    clap_window window {};
+    window.api = CLAP_WINDOW_API_X11;
+    window.x11 = parent;
+    ASSERT_TRUE (gui->set_parent (plugin->get(), &window));
+    ASSERT_TRUE (gui->show (plugin->get()));
+    plugin->runMainLoop (1000);
+
+    // Stage, freq and slope, and their values before.
+    const auto* paramsExtension = plugin->extension<clap_plugin_params> (CLAP_EXT_PARAMS);
+    std::vector<clap_id> ids;
+    std::vector<double> before;
+    for (const char* name : { "Stage", "Freq", "Slope" })
+        for (const auto& p : plugin->parameters())
+            if (std::strcmp (p.name, name) == 0)
+            {
+                ids.push_back (p.id);
+                before.push_back (0.0);
+                paramsExtension->get_value (plugin->get(), p.id, &before.back());
+            }
+    ASSERT_EQ (ids.size(), 3u);
+
+    // Silence until the menu has been used (the plug-in keeps no digital silence), then the loop once,
+    // then silence while the user goes on.
+    ASSERT_TRUE (plugin->activate (suggestion::sampleRate, 512));
+    const bool watched = guard::isAvailable() && guard::watchModule (library().entry());
+    guard::reset();
+    std::atomic<bool> play { false }, stop { false }, applied { false };
+    std::atomic<size_t> playedFrames { 0 };
+    std::thread audio ([&] {
+        EventList none;
+        Stereo block (512);
+        size_t position = 0;
+        while (! stop.load())
+        {
+            std::fill (block.left.begin(), block.left.end(), 0.0f);
+            std::fill (block.right.begin(), block.right.end(), 0.0f);
+            if (play.load())
+            {
+                const auto n = std::min<size_t> (512, loop[0].size() - position);
+                std::copy_n (loop[0].begin() + (long) position, n, block.left.begin());
+                std::copy_n (loop[1].begin() + (long) position, n, block.right.begin());
+                position += n;
+                playedFrames = position;
+            }
+            {
+                const guard::AudioThreadScope scope;
+                plugin->process (block.channels, block.channels, 512, none);
+            }
+            for (const auto& e : plugin->recordedOutput())
+                if (e.type == CLAP_EVENT_PARAM_GESTURE_END && e.param == ids[2])
+                    applied = true;
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    });
+
+    const auto topLeft = input.screenPositionOf (parent);
+    ASSERT_TRUE (topLeft.has_value());
+    const userinput::EditorOnScreen onScreen { *topLeft, (int) width, (int) height };
+    const userinput::Pump pump = [&] (int ms) { plugin->runMainLoop (ms); };
+    userinput::chooseSuggestFromMenu (input, onScreen, pump);
+    play = true;
+    for (int waited = 0; waited < 60000 && ! applied.load(); waited += 100)
+        pump (100);
+    pump (1000);                         // the undo history takes the change a moment later
+    input.click (onScreen.at (285, 16)); // the editor's undo button
+    pump (1000);
+    stop = true;
+    audio.join();
+    auto r = guard::report();
+    r.watched = watched;
+    plugin->deactivate();
+    gui->destroy (plugin->get());
+    XDestroyWindow (display, parent);
+    XCloseDisplay (display);
+
+    EXPECT_EQ (playedFrames.load(), loop[0].size());
+    EXPECT_TRUE (guard::realtimeSafe (r));
+
+    // Per parameter: the suggestion as "begin value end", then the undo's value.
+    const double plain[] { expected->stage, expected->freq, expected->slope };
+    for (size_t i = 0; i < 3; ++i)
+    {
+        std::string sequence;
+        std::vector<double> values;
+        for (const auto& e : plugin->recordedOutput())
+            if (e.param == ids[i])
+            {
+                sequence += e.type == CLAP_EVENT_PARAM_VALUE ? "value " : e.type == CLAP_EVENT_PARAM_GESTURE_BEGIN ? "begin "
+                                                                                                                   : "end ";
+                if (e.type == CLAP_EVENT_PARAM_VALUE)
+                    values.push_back (e.value);
+            }
+        ASSERT_EQ (sequence.substr (0, 16), "begin value end ") << i;
+        // Values travel as 0..1; the plug-in's own text conversion gives the tool's setting in those terms.
+        const auto wanted = textToValue (*plugin, ids[i], std::to_string (plain[i]).c_str());
+        EXPECT_NEAR (values.front(), wanted, 1.0e-5) << i << ": should be " << plain[i];
+        EXPECT_NEAR (values.back(), before[i], 1.0e-6) << i;
+    }
+}
+#endif
 
 } // namespace

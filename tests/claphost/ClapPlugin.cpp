@@ -1,5 +1,11 @@
 #include "ClapPlugin.h"
 
+#include <clap/ext/gui.h>
+#include <clap/ext/params.h>
+#include <clap/ext/posix-fd-support.h>
+#include <clap/ext/thread-check.h>
+#include <clap/ext/timer-support.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -7,6 +13,7 @@
  #include <windows.h>
 #else
  #include <dlfcn.h>
+ #include <poll.h>
 #endif
 
 namespace claphost
@@ -50,6 +57,20 @@ void closeLibrary (void* handle)
     dlclose (handle);
 #endif
 }
+
+Plugin& owner (const clap_host* host)
+{
+    return *static_cast<Plugin*> (host->host_data);
+}
+
+// The calls a host makes on its audio thread; the tests make them from whichever thread plays.
+thread_local bool onAudioThread = false;
+
+struct AudioThreadCall
+{
+    AudioThreadCall() { onAudioThread = true; }
+    ~AudioThreadCall() { onAudioThread = false; }
+};
 
 } // namespace
 
@@ -121,14 +142,28 @@ Plugin::Plugin (const Library& library, const char* id)
     host_.vendor = "Quorvel";
     host_.url = "";
     host_.version = "1.0.0";
-    host_.get_extension = [] (const clap_host*, const char*) -> const void* { return nullptr; };
+    host_.get_extension = hostExtension;
     host_.request_restart = [] (const clap_host*) {};
     host_.request_process = [] (const clap_host*) {};
     host_.request_callback = [] (const clap_host*) {};
 
     output_.ctx = this;
-    output_.try_push = [] (const clap_output_events* list, const clap_event_header*) {
-        ++static_cast<Plugin*> (list->ctx)->outputEvents_;
+    recorded_.reserve (4096);
+    output_.try_push = [] (const clap_output_events* list, const clap_event_header* event) {
+        auto& self = *static_cast<Plugin*> (list->ctx);
+        ++self.outputEvents_;
+        if (event->space_id == CLAP_CORE_EVENT_SPACE_ID && self.recorded_.size() < self.recorded_.capacity())
+        {
+            if (event->type == CLAP_EVENT_PARAM_VALUE)
+            {
+                const auto* e = reinterpret_cast<const clap_event_param_value*> (event);
+                self.recorded_.push_back ({ event->type, e->param_id, e->value });
+            }
+            else if (event->type == CLAP_EVENT_PARAM_GESTURE_BEGIN || event->type == CLAP_EVENT_PARAM_GESTURE_END)
+            {
+                self.recorded_.push_back ({ event->type, reinterpret_cast<const clap_event_param_gesture*> (event)->param_id, 0.0 });
+            }
+        }
         return true;
     };
 
@@ -156,14 +191,20 @@ bool Plugin::activate (double sampleRate, uint32_t maxFrames)
     deactivate();
     active_ = plugin_->activate (plugin_, sampleRate, 1, maxFrames);
     if (active_)
+    {
+        const AudioThreadCall call;
         processing_ = plugin_->start_processing (plugin_);
+    }
     return active_ && processing_;
 }
 
 void Plugin::deactivate()
 {
     if (processing_)
+    {
+        const AudioThreadCall call;
         plugin_->stop_processing (plugin_);
+    }
     if (active_)
         plugin_->deactivate (plugin_);
     processing_ = active_ = false;
@@ -188,7 +229,105 @@ clap_process_status Plugin::process (const float* const* in, float* const* out, 
     p.out_events = &output_;
 
     steady_ += frames;
+    const AudioThreadCall call;
     return plugin_->process (plugin_, &p);
+}
+
+const void* Plugin::hostExtension (const clap_host*, const char* extensionId)
+{
+    static const clap_host_thread_check threadCheck {
+        [] (const clap_host* h) { return std::this_thread::get_id() == owner (h).mainThread_; },
+        [] (const clap_host*) { return onAudioThread; }
+    };
+    // Parameter changes are read from every process call, which runs all the time here.
+    static const clap_host_params params {
+        [] (const clap_host*, clap_param_rescan_flags) {},
+        [] (const clap_host*, clap_id, clap_param_clear_flags) {},
+        [] (const clap_host*) {}
+    };
+    static const clap_host_timer_support timers {
+        [] (const clap_host* h, uint32_t periodMs, clap_id* id) {
+            auto& self = owner (h);
+            const std::chrono::milliseconds period (std::max<uint32_t> (periodMs, 1));
+            *id = self.nextTimer_++;
+            self.timers_.push_back ({ *id, period, std::chrono::steady_clock::now() + period });
+            return true;
+        },
+        [] (const clap_host* h, clap_id id) {
+            auto& t = owner (h).timers_;
+            const auto n = t.size();
+            t.erase (std::remove_if (t.begin(), t.end(), [id] (const Timer& x) { return x.id == id; }), t.end());
+            return t.size() != n;
+        }
+    };
+    static const clap_host_posix_fd_support fds {
+        [] (const clap_host* h, int fd, clap_posix_fd_flags_t) {
+            owner (h).fds_.push_back (fd);
+            return true;
+        },
+        [] (const clap_host*, int, clap_posix_fd_flags_t) { return true; },
+        [] (const clap_host* h, int fd) {
+            auto& f = owner (h).fds_;
+            const auto n = f.size();
+            f.erase (std::remove (f.begin(), f.end(), fd), f.end());
+            return f.size() != n;
+        }
+    };
+    // The editor lives in the host's window at the size it asks for; nothing else is offered.
+    static const clap_host_gui gui {
+        [] (const clap_host*) {},
+        [] (const clap_host*, uint32_t, uint32_t) { return true; },
+        [] (const clap_host*) { return false; },
+        [] (const clap_host*) { return false; },
+        [] (const clap_host*, bool) {}
+    };
+
+    const std::string name (extensionId);
+    if (name == CLAP_EXT_THREAD_CHECK) return &threadCheck;
+    if (name == CLAP_EXT_PARAMS) return &params;
+    if (name == CLAP_EXT_TIMER_SUPPORT) return &timers;
+    if (name == CLAP_EXT_POSIX_FD_SUPPORT) return &fds;
+    if (name == CLAP_EXT_GUI) return &gui;
+    return nullptr;
+}
+
+void Plugin::runMainLoop (int milliseconds)
+{
+#if defined(_WIN32)
+    std::this_thread::sleep_for (std::chrono::milliseconds (milliseconds));
+#else
+    using clock = std::chrono::steady_clock;
+    const auto end = clock::now() + std::chrono::milliseconds (milliseconds);
+    const auto* timerSupport = extension<clap_plugin_timer_support> (CLAP_EXT_TIMER_SUPPORT);
+    const auto* fdSupport = extension<clap_plugin_posix_fd_support> (CLAP_EXT_POSIX_FD_SUPPORT);
+    for (auto now = clock::now(); now < end; now = clock::now())
+    {
+        auto wake = end;
+        for (const auto& t : timers_)
+            wake = std::min (wake, t.due);
+        std::vector<pollfd> polled;
+        for (const auto fd : fds_)
+            polled.push_back ({ fd, POLLIN, 0 });
+        const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds> (wake - now).count();
+        poll (polled.data(), polled.size(), (int) std::max<long long> (timeout, 0));
+
+        // Either list may change inside a callback, so the ones due are collected first.
+        for (const auto& p : polled)
+            if ((p.revents & POLLIN) != 0 && fdSupport != nullptr)
+                fdSupport->on_fd (plugin_, p.fd, CLAP_POSIX_FD_READ);
+        std::vector<clap_id> due;
+        now = clock::now();
+        for (auto& t : timers_)
+            if (t.due <= now)
+            {
+                due.push_back (t.id);
+                t.due = now + t.period;
+            }
+        for (const auto id : due)
+            if (timerSupport != nullptr)
+                timerSupport->on_timer (plugin_, id);
+    }
+#endif
 }
 
 std::vector<uint8_t> Plugin::saveState() const

@@ -2,7 +2,9 @@
 
 #include <clap/clap.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace claphost
@@ -68,6 +70,21 @@ public:
     clap_process_status process (const float* const* in, float* const* out, uint32_t frames, EventList& events);
     int outputEvents() const noexcept { return outputEvents_; }
 
+    // What the plug-in sent back, in order (value and gesture events; room for the first 4096, kept
+    // without allocating on the audio thread). Read it while no process call runs.
+    struct OutputEvent
+    {
+        uint16_t type;
+        clap_id param;
+        double value;
+    };
+    const std::vector<OutputEvent>& recordedOutput() const noexcept { return recorded_; }
+
+    // The host's main loop, as a host gives it to a plug-in with an editor: the plug-in's timers and
+    // its file descriptors (its display connection, its message queue) served for `milliseconds` on
+    // this thread, the one that created the plug-in.
+    void runMainLoop (int milliseconds);
+
     std::vector<uint8_t> saveState() const;
     bool loadState (const std::vector<uint8_t>& data) const;
 
@@ -75,7 +92,21 @@ public:
     std::vector<clap_param_info> parameters() const;
 
 private:
+    struct Timer
+    {
+        clap_id id;
+        std::chrono::milliseconds period;
+        std::chrono::steady_clock::time_point due;
+    };
+
+    static const void* hostExtension (const clap_host*, const char* id);
+
     clap_host host_ {};
+    std::thread::id mainThread_ = std::this_thread::get_id();
+    std::vector<Timer> timers_;
+    std::vector<int> fds_;
+    clap_id nextTimer_ = 1;
+    std::vector<OutputEvent> recorded_;
     const clap_plugin* plugin_ = nullptr;
     bool active_ = false, processing_ = false;
     int64_t steady_ = 0;

@@ -1,10 +1,14 @@
 #include "support/AudioThreadGuard.h"
+#include "support/RealtimeSafe.h"
+#include "support/SuggestionReference.h"
 #include "support/Vst3HostBlob.h"
 #include "HostReport.h"
 
 #include <gtest/gtest.h>
 
 #if JUCE_LINUX
+ #include "support/UserInput.h"
+
  #include <X11/Xlib.h>
 #endif
 
@@ -23,8 +27,11 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
  #include <malloc.h>
 #endif
 
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <iostream>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -602,5 +609,159 @@ TEST (Host, ShowsTheFullEditorInARealWindow)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
     EXPECT_TRUE (settingsFile.loadFileAsString().contains ("\"uiScale\""));
 }
+
+#if JUCE_LINUX
+// What a host sees of the parameters the plug-in sets itself: each change, and the gestures around it.
+struct ParameterLog : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override { add (index, "value", value); }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { add (index, "begin"); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { add (index, "end"); }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    void add (int index, const char* what, float value = 0.0f)
+    {
+        const std::scoped_lock lock (mutex);
+        events.push_back ({ index, what, value });
+    }
+
+    struct Event
+    {
+        int index;
+        std::string what;
+        float value;
+    };
+
+    // The parameter's changes as "begin value end", and its last value.
+    std::pair<std::string, float> of (int index)
+    {
+        const std::scoped_lock lock (mutex);
+        std::string sequence;
+        float last = -1.0f;
+        for (const auto& e : events)
+            if (e.index == index)
+            {
+                sequence += (sequence.empty() ? "" : " ") + e.what;
+                if (e.what == "value")
+                    last = e.value;
+            }
+        return { sequence, last };
+    }
+
+    std::mutex mutex;
+    std::vector<Event> events;
+};
+
+// A user in a host opens the editor, chooses "Listen and Suggest Headroom" from its menu with the mouse
+// and keyboard and plays a drum loop: the plug-in listens on the audio thread without allocating,
+// locking or waiting, searches, and sets stage, freq and slope as the tool suggests for the same audio,
+// each as one gesture the host records; the editor's undo button takes it back.
+TEST (Host, SuggestsHeadroomChosenFromTheEditorsMenu)
+{
+    userinput::UserInput input;
+    if (! input.isAvailable())
+        GTEST_SKIP() << "no display with XTEST";
+
+    const auto loop = suggestion::loop();
+    std::string error;
+    const auto expected = suggestion::suggestedByTool (loop, error);
+    ASSERT_TRUE (expected.has_value()) << error;
+
+    Hosted h (suggestion::sampleRate, 512);
+    ASSERT_NE (h.plugin, nullptr);
+    struct : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        void* component = nullptr;
+    } visitor;
+    h.plugin->getExtensions (visitor);
+    ASSERT_NE (visitor.component, nullptr);
+    const bool guarded = guard::isAvailable() && guard::watchModule (*static_cast<void* const*> (visitor.component));
+    EXPECT_TRUE (guarded || ! guard::isAvailable());
+
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    std::unique_ptr<juce::AudioProcessorEditor> editor (h.plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    juce::DocumentWindow window ("qrv Veerline", juce::Colours::black, 0);
+    window.setContentNonOwned (editor.get(), true);
+    window.setTopLeftPosition (40, 40);
+    window.setVisible (true);
+    const userinput::Pump pump = [] (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); };
+    pump (1000);
+
+    const std::array<float, 3> before { h.param (1)->getValue(), h.param (2)->getValue(), h.param (3)->getValue() };
+    ParameterLog log;
+    h.plugin->addListener (&log);
+
+    // Silence until the menu has been used (the plug-in keeps no digital silence), then the loop once.
+    std::atomic<bool> play { false }, stop { false };
+    std::atomic<size_t> playedFrames { 0 };
+    guard::reset();
+    h.plugin->prepareToPlay (suggestion::sampleRate, 512);
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        size_t position = 0;
+        while (! stop.load())
+        {
+            buffer.clear();
+            if (play.load())
+            {
+                const auto n = std::min<size_t> (512, loop[0].size() - position);
+                for (int c = 0; c < 2; ++c)
+                    buffer.copyFrom (c, 0, loop[(size_t) c].data() + position, (int) n);
+                position += n;
+                playedFrames = position;
+            }
+            {
+                const guard::AudioThreadScope scope;
+                h.plugin->processBlock (buffer, midi);
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    });
+
+    const auto bounds = editor->getScreenBounds();
+    const userinput::EditorOnScreen onScreen { { bounds.getX(), bounds.getY() }, bounds.getWidth(), bounds.getHeight() };
+    userinput::chooseSuggestFromMenu (input, onScreen, pump);
+    play = true;
+
+    // Found, set and told to the host: the last of the three gestures has ended.
+    for (int waited = 0; waited < 60000 && log.of (3).first.find ("end") == std::string::npos; waited += 100)
+        pump (100);
+    stop = true;
+    audio.join();
+    auto r = guard::report();
+    r.watched = guarded;
+    h.plugin->releaseResources();
+
+    EXPECT_EQ (playedFrames.load(), loop[0].size());
+    EXPECT_TRUE (guard::realtimeSafe (r, 1)); // JUCE's callback lock, uncontended
+    const double plain[] { expected->stage, expected->freq, expected->slope };
+    for (int i = 1; i <= 3; ++i)
+    {
+        const auto [sequence, value] = log.of (i);
+        EXPECT_EQ (sequence, "begin value end") << h.param (i)->getName (64);
+        const auto wanted = h.param (i)->getValueForText (juce::String (plain[i - 1], 6));
+        EXPECT_NEAR (value, wanted, 1.0e-5) << h.param (i)->getName (64) << " should be " << plain[i - 1];
+        EXPECT_NEAR (h.param (i)->getValue(), wanted, 1.0e-5);
+    }
+    std::cout << "  suggested stage " << expected->stage << ", " << expected->freq << " Hz, slope " << expected->slope
+              << " (" << expected->gainDb << " dB of headroom) set through the editor's menu" << std::endl;
+
+    // The editor's undo button (the left half of the pair beside the menu) takes the suggestion back.
+    pump (1000);
+    input.click (onScreen.at (285, 16));
+    pump (500);
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_FLOAT_EQ (h.param (i)->getValue(), before[(size_t) i - 1]) << h.param (i)->getName (64);
+
+    h.plugin->removeListener (&log);
+    window.clearContentComponent();
+    h.plugin->editorBeingDeleted (editor.get());
+    editor.reset();
+    pump (200);
+}
+#endif
 
 } // namespace

@@ -1,0 +1,137 @@
+#include "support/SuggestionReference.h"
+#include "support/ArtefactPath.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace suggestion
+{
+
+namespace
+{
+
+template <typename T>
+void put (std::ofstream& out, T value)
+{
+    out.write (reinterpret_cast<const char*> (&value), sizeof (value));
+}
+
+bool writeFloatWav (const std::filesystem::path& file, const std::vector<std::vector<float>>& audio)
+{
+    const auto channels = (uint16_t) audio.size();
+    const auto frames = (uint32_t) audio.front().size();
+    const uint32_t dataBytes = frames * channels * 4u;
+    std::ofstream out (file, std::ios::binary);
+    out.write ("RIFF", 4);
+    put<uint32_t> (out, 36u + dataBytes);
+    out.write ("WAVEfmt ", 8);
+    put<uint32_t> (out, 16u);
+    put<uint16_t> (out, 3); // IEEE float
+    put<uint16_t> (out, channels);
+    put<uint32_t> (out, (uint32_t) sampleRate);
+    put<uint32_t> (out, (uint32_t) sampleRate * channels * 4u);
+    put<uint16_t> (out, (uint16_t) (channels * 4));
+    put<uint16_t> (out, 32);
+    out.write ("data", 4);
+    put<uint32_t> (out, dataBytes);
+    for (uint32_t i = 0; i < frames; ++i)
+        for (const auto& channel : audio)
+            put<float> (out, channel[i]);
+    return out.good();
+}
+
+// The program's standard output, run without a shell.
+std::optional<std::string> outputOf (std::vector<std::string> arguments)
+{
+    int pipeEnds[2];
+    if (pipe (pipeEnds) != 0)
+        return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_adddup2 (&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose (&actions, pipeEnds[0]);
+    std::vector<char*> argv;
+    for (auto& a : arguments)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+    pid_t pid = -1;
+    const auto spawned = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    close (pipeEnds[1]);
+    std::string output;
+    char chunk[4096];
+    for (ssize_t n; spawned == 0 && (n = read (pipeEnds[0], chunk, sizeof (chunk))) > 0;)
+        output.append (chunk, (size_t) n);
+    close (pipeEnds[0]);
+    int status = 0;
+    if (spawned != 0 || waitpid (pid, &status, 0) != pid || ! WIFEXITED (status) || WEXITSTATUS (status) != 0)
+        return std::nullopt;
+    return output;
+}
+
+} // namespace
+
+std::vector<std::vector<float>> loop()
+{
+    const auto frames = (size_t) (10.0 * sampleRate);
+    std::vector<std::vector<float>> audio (2, std::vector<float> (frames));
+    std::mt19937 rng (2024);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    const double twoPi = 6.283185307179586;
+    double kickPhase = 0.0, bassPhase = 0.0;
+    for (size_t i = 0; i < frames; ++i)
+    {
+        const double t = (double) i / sampleRate;
+        const double beat = std::fmod (t, 0.5); // 120 bpm
+        // The kick: a sine falling from 160 to 50 Hz, on every beat.
+        kickPhase += twoPi * (50.0 + 110.0 * std::exp (-beat * 30.0)) / sampleRate;
+        const double kick = std::sin (kickPhase) * std::exp (-beat * 9.0);
+        // The snare on the off-beats: a noise burst.
+        const double bar = std::fmod (t, 1.0);
+        const double snare = bar >= 0.5 ? noise (rng) * 0.35 * std::exp (-(bar - 0.5) * 25.0) : 0.0;
+        // A sawtooth bass at 55 Hz.
+        bassPhase = std::fmod (bassPhase + 55.0 / sampleRate, 1.0);
+        const double bass = 0.2 * (2.0 * bassPhase - 1.0);
+        audio[0][i] = (float) (0.6 * kick + snare + bass);
+        audio[1][i] = (float) (0.6 * kick + 0.8 * snare + bass);
+    }
+    return audio;
+}
+
+std::optional<Setting> suggestedByTool (const std::vector<std::vector<float>>& audio, std::string& error)
+{
+    const auto file = std::filesystem::temp_directory_path() / ("veerline-suggestion-" + std::to_string (getpid()) + ".wav");
+    if (! writeFloatWav (file, audio))
+    {
+        error = "cannot write " + file.string();
+        return std::nullopt;
+    }
+    const auto output = outputOf ({ artefactPath ("VEERLINE_CLI", VEERLINE_CLI), "suggest", file.string(), "--json", "--quiet" });
+    std::filesystem::remove (file);
+    if (! output)
+    {
+        error = "veerline suggest failed";
+        return std::nullopt;
+    }
+    const auto report = nlohmann::json::parse (*output, nullptr, false);
+    if (report.is_discarded() || ! report.contains ("best"))
+    {
+        error = "veerline suggest printed no suggestion: " + *output;
+        return std::nullopt;
+    }
+    const auto& best = report["best"];
+    return Setting { best.value ("stage", 0.0), best.value ("freq", 0.0), best.value ("slope", 0.0), best.value ("gainDb", 0.0) };
+}
+
+} // namespace suggestion

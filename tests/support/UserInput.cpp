@@ -1,0 +1,79 @@
+#include "support/UserInput.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace userinput
+{
+
+UserInput::UserInput() : display_ (XOpenDisplay (nullptr))
+{
+    int event = 0, error = 0, major = 0, minor = 0;
+    hasXTest_ = display_ != nullptr && XTestQueryExtension (display_, &event, &error, &major, &minor) == True;
+}
+
+UserInput::~UserInput()
+{
+    if (display_ != nullptr)
+        XCloseDisplay (display_);
+}
+
+bool UserInput::isAvailable() const noexcept
+{
+    return hasXTest_;
+}
+
+std::optional<Point> UserInput::screenPositionOf (unsigned long window) const
+{
+    if (display_ == nullptr)
+        return std::nullopt;
+    int x = 0, y = 0;
+    ::Window child = 0;
+    if (XTranslateCoordinates (display_, window, DefaultRootWindow (display_), 0, 0, &x, &y, &child) == 0)
+        return std::nullopt;
+    return Point { x, y };
+}
+
+void UserInput::click (Point onScreen)
+{
+    if (! hasXTest_)
+        return;
+    XTestFakeMotionEvent (display_, -1, onScreen.x, onScreen.y, CurrentTime);
+    XSync (display_, False);
+    XTestFakeButtonEvent (display_, 1, True, CurrentTime);
+    XTestFakeButtonEvent (display_, 1, False, 30); // a person's click lasts a moment
+    XSync (display_, False);
+}
+
+void UserInput::pressKey (const char* keySymbolName)
+{
+    if (! hasXTest_)
+        return;
+    const auto code = XKeysymToKeycode (display_, XStringToKeysym (keySymbolName));
+    if (code == 0)
+        return;
+    XTestFakeKeyEvent (display_, code, True, CurrentTime);
+    XTestFakeKeyEvent (display_, code, False, 30);
+    XSync (display_, False);
+}
+
+Point EditorOnScreen::at (int x, int y) const
+{
+    return { topLeft.x + x * width / 400, topLeft.y + y * height / 343 };
+}
+
+void chooseSuggestFromMenu (UserInput& input, const EditorOnScreen& editor, const Pump& pump)
+{
+    // The menu button is the 20 x 20 square at (326, 6).
+    input.click (editor.at (336, 16));
+    pump (500);
+    for (int i = 0; i < 3; ++i) // the two page links, then the suggestion (the separator is skipped)
+    {
+        input.pressKey ("Down");
+        pump (100);
+    }
+    input.pressKey ("Return");
+    pump (300);
+}
+
+} // namespace userinput

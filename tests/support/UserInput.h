@@ -1,0 +1,59 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+/*  Input as a person gives it, for tests on a display (Xvfb): the pointer moved and clicked and keys
+    pressed through the X server's XTEST extension, so a plug-in's editor gets the same events, through its
+    own event handling, as from a real mouse and keyboard. Linux (X11) only.
+*/
+struct _XDisplay; // Xlib's Display
+
+namespace userinput
+{
+
+struct Point
+{
+    int x = 0, y = 0;
+};
+
+// Runs the caller's event loop (or just waits, when another process owns the window) for some milliseconds.
+using Pump = std::function<void (int milliseconds)>;
+
+class UserInput
+{
+public:
+    UserInput();
+    ~UserInput();
+    UserInput (const UserInput&) = delete;
+    UserInput& operator= (const UserInput&) = delete;
+
+    // False without a display or without XTEST.
+    bool isAvailable() const noexcept;
+
+    // Where a window's top-left corner is on the screen.
+    std::optional<Point> screenPositionOf (unsigned long window) const;
+
+    void click (Point onScreen);
+    void pressKey (const char* keySymbolName); // "Down", "Return", ...
+
+private:
+    ::_XDisplay* display_ = nullptr;
+    bool hasXTest_ = false;
+};
+
+// The plug-in's editor where it is on the screen, at whatever size (scale) it is shown.
+struct EditorOnScreen
+{
+    Point topLeft;
+    int width = 0, height = 0;
+
+    // A point given in the editor's own 400 x 343 layout.
+    Point at (int x, int y) const;
+};
+
+// Opens the editor's header menu with a click and chooses its fourth entry with the keyboard: "Listen and
+// Suggest Headroom", or "Suggest From What Was Heard" while it listens.
+void chooseSuggestFromMenu (UserInput& input, const EditorOnScreen& editor, const Pump& pump);
+
+} // namespace userinput
