@@ -8,11 +8,22 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <limits>
 #include <regex>
+#include <thread>
+
+#if defined(__linux__)
+ #include "Lv2Editor.h"
+
+ #include "support/SuggestionReference.h"
+ #include "support/UserInput.h"
+
+ #include <X11/Xlib.h>
+#endif
 
 namespace
 {
@@ -267,5 +278,104 @@ TEST (Lv2Host, GarbageOrTruncatedStateLeavesAWorkingPlugin)
         EXPECT_EQ (stateString (reloaded->saveState()), stateString (again)) << replacement;
     }
 }
+
+#if defined(__linux__)
+// A user opens the plug-in's UI in the host's window, chooses "Listen and Suggest Headroom" from its
+// menu with the mouse and keyboard and plays a drum loop: the plug-in listens on the audio thread without
+// allocating, locking or waiting, and reports stage, freq and slope on its notification port as the tool
+// suggests for the same audio; the UI's undo button brings the defaults back.
+TEST (Lv2Host, SuggestsHeadroomChosenFromTheEditorsMenu)
+{
+    userinput::UserInput input;
+    if (! input.isAvailable())
+        GTEST_SKIP() << "no display with XTEST";
+    const auto loop = suggestion::loop();
+    std::string error;
+    const auto expected = suggestion::suggestedByTool (loop, error);
+    ASSERT_TRUE (expected.has_value()) << error;
+
+    // As hosts do: Xlib's default handler would end the process over harmless errors, such as
+    // properties for window-manager atoms that Xvfb without a window manager lacks.
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    auto plugin = load (suggestion::sampleRate, 512);
+    ASSERT_NE (plugin, nullptr);
+    Display* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    const auto parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 40, 40, 400, 343, 0, 0, 0);
+    XMapWindow (display, parent);
+    XSync (display, False);
+    auto editor = std::make_unique<lv2host::Editor> (world(), world().find (pluginUri.c_str()), *plugin, parent);
+    ASSERT_TRUE (editor->isValid()) << editor->error();
+    editor->idleFor (1000);
+    ASSERT_GT (editor->width(), 0);
+    XResizeWindow (display, parent, (unsigned) editor->width(), (unsigned) editor->height());
+    XSync (display, False);
+
+    const std::string uris[] { parameterUri (1), parameterUri (2), parameterUri (3) };
+    const float wanted[] { (float) expected->stage, (float) expected->freq, (float) expected->slope };
+    const float defaults[] { 32.0f, 1000.0f, 0.0f };
+
+    // Silence until the menu has been used (the plug-in keeps no digital silence), then the loop once,
+    // then silence while the user goes on.
+    const bool watched = guard::isAvailable() && guard::watchModule (lilv_instance_get_descriptor (plugin->instance()));
+    guard::reset();
+    std::atomic<bool> play { false }, stop { false };
+    std::atomic<size_t> playedFrames { 0 };
+    std::atomic<float> reported[3] { -1.0f, -1.0f, -1.0f };
+    std::thread audio ([&] {
+        Stereo block (512);
+        size_t position = 0;
+        while (! stop.load())
+        {
+            std::fill (block.left.begin(), block.left.end(), 0.0f);
+            std::fill (block.right.begin(), block.right.end(), 0.0f);
+            if (play.load())
+            {
+                const auto n = std::min<size_t> (512, loop[0].size() - position);
+                std::copy_n (loop[0].begin() + (long) position, n, block.left.begin());
+                std::copy_n (loop[1].begin() + (long) position, n, block.right.begin());
+                position += n;
+                playedFrames = position;
+            }
+            {
+                const guard::AudioThreadScope scope;
+                plugin->run (block.channels, block.channels, 512);
+            }
+            for (size_t i = 0; i < 3; ++i)
+                reported[i] = plugin->reportedValue (uris[i].c_str());
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    });
+
+    const auto topLeft = input.screenPositionOf (parent);
+    ASSERT_TRUE (topLeft.has_value());
+    const userinput::EditorOnScreen onScreen { *topLeft, editor->width(), editor->height() };
+    const userinput::Pump pump = [&] (int ms) { editor->idleFor (ms); };
+    userinput::chooseSuggestFromMenu (input, onScreen, pump);
+    play = true;
+    for (int waited = 0; waited < 60000 && std::abs (reported[2].load() - wanted[2]) > 1.0e-4f; waited += 100)
+        pump (100);
+    pump (1000); // all three reported, and the undo history has the change
+    const float suggested[] { reported[0], reported[1], reported[2] };
+    input.click (onScreen.at (285, 16)); // the undo button
+    pump (1000);
+    stop = true;
+    audio.join();
+    auto r = guard::report();
+    r.watched = watched;
+
+    editor.reset();
+    XDestroyWindow (display, parent);
+    XCloseDisplay (display);
+
+    EXPECT_EQ (playedFrames.load(), loop[0].size());
+    EXPECT_TRUE (guard::realtimeSafe (r, 1)); // JUCE's callback lock, uncontended
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_NEAR (suggested[i], wanted[i], 1.0e-4f * std::max (1.0f, wanted[i])) << uris[i];
+        EXPECT_NEAR (reported[i].load(), defaults[i], 1.0e-4f * std::max (1.0f, defaults[i])) << uris[i];
+    }
+}
+#endif
 
 } // namespace

@@ -23,6 +23,7 @@ UridMap::UridMap()
 
 LV2_URID UridMap::map (const char* uri)
 {
+    const std::scoped_lock lock (mutex_);
     for (size_t i = 0; i < uris_.size(); ++i)
         if (uris_[i] == uri)
             return (LV2_URID) (i + 1);
@@ -33,6 +34,7 @@ LV2_URID UridMap::map (const char* uri)
 
 const char* UridMap::unmap (LV2_URID urid) const
 {
+    const std::scoped_lock lock (mutex_);
     return urid >= 1 && urid <= uris_.size() ? uris_[urid - 1].c_str() : nullptr;
 }
 

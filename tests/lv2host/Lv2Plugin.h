@@ -5,7 +5,9 @@
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
 
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,7 @@ namespace lv2host
 {
 
 // URIs mapped to numbers the way a host does it: every URI gets the next free number, and the same
-// number on every later call.
+// number on every later call, from any thread (a plug-in and its UI map from theirs).
 class UridMap
 {
 public:
@@ -25,7 +27,8 @@ public:
     LV2_URID_Unmap unmapFeature;
 
 private:
-    std::vector<std::string> uris_;
+    mutable std::mutex mutex_;
+    std::deque<std::string> uris_; // unmapped names stay where they are
 };
 
 // One LV2 world that has loaded every bundle on LV2_PATH (or one given bundle).
