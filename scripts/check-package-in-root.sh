@@ -80,7 +80,9 @@ lv2="$home/.lv2/qrv Veerline.lv2"
 clap="$home/.clap/qrv Veerline.clap"
 
 step "VST3: loaded and played by our host, every check"
-in_root "VEERLINE_VST3_BUNDLE='$vst3' VEERLINE_HOST_FIXTURES=$inside/hosts/fixtures $inside/hosts/VeerlineHost"
+# The hosts hold the plug-in's headroom suggestion against the installed tool's.
+cli="VEERLINE_CLI=$home/.local/bin/veerline"
+in_root "$cli VEERLINE_VST3_BUNDLE='$vst3' VEERLINE_HOST_FIXTURES=$inside/hosts/fixtures $inside/hosts/VeerlineHost"
 in_root "cd $inside/hosts && VEERLINE_VST3_BUNDLE='$vst3' ./VeerlineHost --render vst3-root.f32"
 cmp "$hosts/vst3-root.f32" "$hosts/vst3-here.f32" \
   || fail "the installed VST3 plays other bytes in the root than the build tree's on this machine"
@@ -88,10 +90,10 @@ cmp "$hosts/vst3-root.f32" "$hosts/vst3-here.f32" \
 step "LV2: found by lv2ls on the default path, described by lv2info, played by lilv"
 in_root "lv2ls | grep -qxF urn:quorvel:veerline" || fail "lv2ls in the root does not find the plug-in in ~/.lv2"
 in_root "bash $inside/hosts/check-lv2-tools.sh '$lv2' urn:quorvel:veerline > /dev/null"
-in_root "VEERLINE_LV2_BUNDLE='$lv2' VEERLINE_VST3_REFERENCE=$inside/hosts/vst3-here.f32 $inside/hosts/VeerlineLv2Host"
+in_root "$cli VEERLINE_LV2_BUNDLE='$lv2' VEERLINE_VST3_REFERENCE=$inside/hosts/vst3-here.f32 $inside/hosts/VeerlineLv2Host"
 
 step "CLAP: played through the plain C API"
-in_root "VEERLINE_CLAP_FILE='$clap' VEERLINE_VST3_REFERENCE=$inside/hosts/vst3-here.f32 $inside/hosts/VeerlineClapHost"
+in_root "$cli VEERLINE_CLAP_FILE='$clap' VEERLINE_VST3_REFERENCE=$inside/hosts/vst3-here.f32 $inside/hosts/VeerlineClapHost"
 
 step "veerline render"
 [ "$(in_root "$home/.local/bin/veerline --version")" = "veerline $version" ] || fail "veerline --version in the root"

@@ -12,6 +12,8 @@ PACKAGES=(
   libflac-dev libvorbis-dev libogg-dev alsa-utils
   libgtest-dev libgmock-dev googletest libbenchmark-dev nlohmann-json3-dev
   fonts-liberation2 xvfb xauth
+  # a JACK server on its dummy driver: the audio interface of the standalone app's tests
+  jackd2
   libasound2-dev libjack-jackd2-dev
   lilv-utils liblilv-dev desktop-file-utils
 )

@@ -1,6 +1,10 @@
 // The standalone app as a user starts it: a real process on a display (Xvfb in the tests), with no
 // audio hardware, asked to quit the way a window manager asks. Linux only (X11).
+#include "JackLoopPlayer.h"
+
 #include "support/ArtefactPath.h"
+#include "support/SuggestionReference.h"
+#include "support/UserInput.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +13,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -266,6 +271,125 @@ TEST (Standalone, OpensTheEditorWithoutAudioQuitsCleanlyAndKeepsTheSettings)
     EXPECT_EQ (state (afterSecond), state (afterFirst));
     EXPECT_NE (afterSecond.find ("Studio Interface"), std::string::npos) << afterSecond;
 
+    fs::remove_all (home);
+}
+
+// The state the app saved on quitting, from its settings file: JUCE writes it as "<size>.<characters>",
+// six bits a character, lowest bits first.
+std::string savedPluginState (const std::string& settings)
+{
+    const auto key = settings.find ("name=\"filterState\" val=\"");
+    if (key == std::string::npos)
+        return {};
+    const auto start = key + std::strlen ("name=\"filterState\" val=\"");
+    const auto text = settings.substr (start, settings.find ('"', start) - start);
+    const auto dot = text.find ('.');
+    if (dot == std::string::npos)
+        return {};
+    static const std::string alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+    std::string bytes ((size_t) std::stoul (text.substr (0, dot)), '\0');
+    size_t bit = 0;
+    for (const char c : text.substr (dot + 1))
+    {
+        const auto value = alphabet.find (c);
+        for (int b = 0; value != std::string::npos && b < 6; ++b, ++bit)
+            if (((value >> b) & 1) != 0 && bit / 8 < bytes.size())
+                bytes[bit / 8] = (char) (bytes[bit / 8] | (1 << (bit % 8)));
+    }
+    return bytes;
+}
+
+// What the tool reports of the setting it renders with these options.
+std::string renderedSetting (const std::string& input, const std::string& options)
+{
+    std::vector<std::string> args { "render", input, input + ".out.wav", "--force", "--json" };
+    std::istringstream words (options);
+    for (std::string word; words >> word;)
+        args.push_back (word);
+    const auto output = suggestion::runTool (args);
+    fs::remove (input + ".out.wav");
+    const auto at = output ? output->find ("\"setting\": \"") : std::string::npos;
+    if (at == std::string::npos)
+        return "<no setting>";
+    const auto start = at + std::strlen ("\"setting\": \"");
+    return output->substr (start, output->find ('"', start) - start);
+}
+
+// A user with an audio interface (JACK here) unmutes the input, chooses "Listen and Suggest Headroom"
+// from the editor's menu with the mouse and keyboard and plays a drum loop into the app: the setting
+// it takes, and saves on quitting, is the one the tool suggests for the same audio.
+TEST (Standalone, SuggestsHeadroomChosenFromTheEditorsMenu)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display";
+    userinput::UserInput input;
+    ASSERT_TRUE (input.isAvailable()) << "the display has no XTEST";
+    XConnection x;
+    ASSERT_NE (x.display, nullptr);
+    XInternAtom (x.display, "WM_PROTOCOLS", False);
+    XInternAtom (x.display, "WM_DELETE_WINDOW", False);
+    XSync (x.display, False);
+
+    const auto loop = suggestion::loop();
+    std::string error;
+    const auto expected = suggestion::suggestedByTool (loop, error);
+    ASSERT_TRUE (expected.has_value()) << error;
+
+    JackLoopPlayer player (loop, suggestion::sampleRate, 512);
+    ASSERT_TRUE (player.isRunning()) << player.error();
+    setenv ("JACK_DEFAULT_SERVER", player.serverName().c_str(), 1);
+
+    const auto home = fs::temp_directory_path() / ("veerline-standalone-jack-" + std::to_string (getpid()));
+    fs::remove_all (home);
+    fs::create_directories (home / ".config");
+    const auto settings = home / ".config" / "qrv Veerline.settings";
+    {
+        std::ofstream out (settings);
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+               "  <VALUE name=\"audioSetup\">\n"
+               "    <DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" audioInputDeviceName=\"system\" "
+               "audioDeviceRate=\"44100.0\" audioDeviceBufferSize=\"512\" audioDeviceInChans=\"11\" audioDeviceOutChans=\"11\"/>\n"
+               "  </VALUE>\n"
+               "  <VALUE name=\"shouldMuteInput\" val=\"0\"/>\n"
+               "</PROPERTIES>\n";
+    }
+
+    {
+        ::Run run (home); // (the test fixture has a Run of its own)
+        ASSERT_TRUE (run.started());
+        ASSERT_TRUE (waitForWindow (x.display, run, 30s).has_value());
+        std::this_thread::sleep_for (1500ms);
+        const auto window = findWindow (x.display);
+        ASSERT_TRUE (window.has_value());
+        // No notice above the editor: the input is live.
+        ASSERT_EQ (window->height, editorHeight + 2 * border + titleBarHeight) << window->width << " x " << window->height;
+        ASSERT_TRUE (player.connectTo ("qrv Veerline:in_1", "qrv Veerline:in_2", 10000));
+
+        const auto topLeft = input.screenPositionOf (window->id);
+        ASSERT_TRUE (topLeft.has_value());
+        const userinput::EditorOnScreen editor { { topLeft->x + border, topLeft->y + border + titleBarHeight }, editorWidth, editorHeight };
+        userinput::chooseSuggestFromMenu (input, editor, [] (int ms) { std::this_thread::sleep_for (std::chrono::milliseconds (ms)); });
+        player.play();
+        for (auto waited = 0ms; waited < 30s && ! player.hasFinished(); waited += 100ms)
+            std::this_thread::sleep_for (100ms);
+        ASSERT_TRUE (player.hasFinished());
+        std::this_thread::sleep_for (5s); // the search, off the audio thread
+
+        askToClose (x.display, window->id);
+        const auto status = run.waitForExit (15s);
+        ASSERT_TRUE (status.has_value());
+        EXPECT_EQ (WEXITSTATUS (*status), 0);
+    }
+
+    const auto state = savedPluginState (read (settings));
+    ASSERT_FALSE (state.empty()) << read (settings);
+    const auto stateFile = home / "state.bin";
+    std::ofstream (stateFile, std::ios::binary) << state;
+    const auto wav = (home / "loop.wav").string();
+    ASSERT_TRUE (suggestion::writeFloatWav (wav, loop));
+    const auto saved = renderedSetting (wav, "--state " + stateFile.string());
+    EXPECT_EQ (saved, renderedSetting (wav, expected->options)) << "the tool suggests " << expected->options;
+    EXPECT_NE (saved, renderedSetting (wav, "")) << "the app kept its defaults";
     fs::remove_all (home);
 }
 

@@ -27,7 +27,9 @@ void put (std::ofstream& out, T value)
     out.write (reinterpret_cast<const char*> (&value), sizeof (value));
 }
 
-bool writeFloatWav (const std::filesystem::path& file, const std::vector<std::vector<float>>& audio)
+} // namespace
+
+bool writeFloatWav (const std::string& file, const std::vector<std::vector<float>>& audio)
 {
     const auto channels = (uint16_t) audio.size();
     const auto frames = (uint32_t) audio.front().size();
@@ -51,9 +53,9 @@ bool writeFloatWav (const std::filesystem::path& file, const std::vector<std::ve
     return out.good();
 }
 
-// The program's standard output, run without a shell.
-std::optional<std::string> outputOf (std::vector<std::string> arguments)
+std::optional<std::string> runTool (std::vector<std::string> arguments)
 {
+    arguments.insert (arguments.begin(), artefactPath ("VEERLINE_CLI", VEERLINE_CLI));
     int pipeEnds[2];
     if (pipe (pipeEnds) != 0)
         return std::nullopt;
@@ -79,8 +81,6 @@ std::optional<std::string> outputOf (std::vector<std::string> arguments)
         return std::nullopt;
     return output;
 }
-
-} // namespace
 
 std::vector<std::vector<float>> loop()
 {
@@ -112,12 +112,12 @@ std::vector<std::vector<float>> loop()
 std::optional<Setting> suggestedByTool (const std::vector<std::vector<float>>& audio, std::string& error)
 {
     const auto file = std::filesystem::temp_directory_path() / ("veerline-suggestion-" + std::to_string (getpid()) + ".wav");
-    if (! writeFloatWav (file, audio))
+    if (! writeFloatWav (file.string(), audio))
     {
         error = "cannot write " + file.string();
         return std::nullopt;
     }
-    const auto output = outputOf ({ artefactPath ("VEERLINE_CLI", VEERLINE_CLI), "suggest", file.string(), "--json", "--quiet" });
+    const auto output = runTool ({ "suggest", file.string(), "--json", "--quiet" });
     std::filesystem::remove (file);
     if (! output)
     {
@@ -131,7 +131,8 @@ std::optional<Setting> suggestedByTool (const std::vector<std::vector<float>>& a
         return std::nullopt;
     }
     const auto& best = report["best"];
-    return Setting { best.value ("stage", 0.0), best.value ("freq", 0.0), best.value ("slope", 0.0), best.value ("gainDb", 0.0) };
+    return Setting { best.value ("stage", 0.0), best.value ("freq", 0.0), best.value ("slope", 0.0), best.value ("gainDb", 0.0),
+                     best.value ("options", std::string()) };
 }
 
 } // namespace suggestion

@@ -19,7 +19,14 @@ struct Setting
 {
     double stage = 0.0, freq = 0.0, slope = 0.0;
     double gainDb = 0.0; // the headroom the tool found
+    std::string options; // as the tool's options: "--stage 1 --freq 133 --slope 0.44"
 };
+
+bool writeFloatWav (const std::string& file, const std::vector<std::vector<float>>& audio);
+
+// The tool's standard output (VEERLINE_CLI, else the built one), run without a shell; nothing if it
+// could not run or did not exit with 0.
+std::optional<std::string> runTool (std::vector<std::string> arguments);
 
 // Writes `audio` to a 32-bit float WAV file and asks the tool (VEERLINE_CLI, else the built one) for
 // its suggestion. On failure `error` says why.
