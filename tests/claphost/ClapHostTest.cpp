@@ -373,6 +373,11 @@ TEST (ClapHost, SuggestsHeadroomChosenFromTheEditorsMenu)
             }
     ASSERT_EQ (ids.size(), 3u);
 
+    const auto topLeft = input.screenPositionOf (parent);
+    ASSERT_TRUE (topLeft.has_value());
+    const userinput::EditorOnScreen onScreen { *topLeft, (int) width, (int) height };
+    const userinput::Pump pump = [&] (int ms) { plugin->runMainLoop (ms); };
+
     // Silence until the menu has been used (the plug-in keeps no digital silence), then the loop once,
     // then silence while the user goes on.
     ASSERT_TRUE (plugin->activate (suggestion::sampleRate, 512));
@@ -407,11 +412,7 @@ TEST (ClapHost, SuggestsHeadroomChosenFromTheEditorsMenu)
         }
     });
 
-    const auto topLeft = input.screenPositionOf (parent);
-    ASSERT_TRUE (topLeft.has_value());
-    const userinput::EditorOnScreen onScreen { *topLeft, (int) width, (int) height };
-    const userinput::Pump pump = [&] (int ms) { plugin->runMainLoop (ms); };
-    userinput::chooseSuggestFromMenu (input, onScreen, pump);
+    EXPECT_TRUE (userinput::chooseSuggestFromMenu (input, onScreen, pump)) << "the header menu did not open";
     play = true;
     for (int waited = 0; waited < 60000 && ! applied.load(); waited += 100)
         pump (100);

@@ -723,7 +723,7 @@ TEST (Host, SuggestsHeadroomChosenFromTheEditorsMenu)
 
     const auto bounds = editor->getScreenBounds();
     const userinput::EditorOnScreen onScreen { { bounds.getX(), bounds.getY() }, bounds.getWidth(), bounds.getHeight() };
-    userinput::chooseSuggestFromMenu (input, onScreen, pump);
+    EXPECT_TRUE (userinput::chooseSuggestFromMenu (input, onScreen, pump)) << "the header menu did not open";
     play = true;
 
     // Found, set and told to the host: the last of the three gestures has ended.

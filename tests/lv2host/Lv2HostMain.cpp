@@ -1,5 +1,7 @@
 #include "Lv2Report.h"
 
+#include "support/ScratchConfigFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +12,7 @@ int main (int argc, char** argv)
     if (argc >= 2 && std::strcmp (argv[1], "--report") == 0)
         return lv2host::printReport (argc >= 3 ? argv[2] : VEERLINE_LV2_BUNDLE, VEERLINE_LV2_URI);
 
+    const ScratchConfigFolder config;
     ::testing::InitGoogleTest (&argc, argv);
     return RUN_ALL_TESTS();
 }

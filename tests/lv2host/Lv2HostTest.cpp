@@ -311,6 +311,11 @@ TEST (Lv2Host, SuggestsHeadroomChosenFromTheEditorsMenu)
     XResizeWindow (display, parent, (unsigned) editor->width(), (unsigned) editor->height());
     XSync (display, False);
 
+    const auto topLeft = input.screenPositionOf (parent);
+    ASSERT_TRUE (topLeft.has_value());
+    const userinput::EditorOnScreen onScreen { *topLeft, editor->width(), editor->height() };
+    const userinput::Pump pump = [&] (int ms) { editor->idleFor (ms); };
+
     const std::string uris[] { parameterUri (1), parameterUri (2), parameterUri (3) };
     const float wanted[] { (float) expected->stage, (float) expected->freq, (float) expected->slope };
     const float defaults[] { 32.0f, 1000.0f, 0.0f };
@@ -347,11 +352,7 @@ TEST (Lv2Host, SuggestsHeadroomChosenFromTheEditorsMenu)
         }
     });
 
-    const auto topLeft = input.screenPositionOf (parent);
-    ASSERT_TRUE (topLeft.has_value());
-    const userinput::EditorOnScreen onScreen { *topLeft, editor->width(), editor->height() };
-    const userinput::Pump pump = [&] (int ms) { editor->idleFor (ms); };
-    userinput::chooseSuggestFromMenu (input, onScreen, pump);
+    EXPECT_TRUE (userinput::chooseSuggestFromMenu (input, onScreen, pump)) << "the header menu did not open";
     play = true;
     for (int waited = 0; waited < 60000 && std::abs (reported[2].load() - wanted[2]) > 1.0e-4f; waited += 100)
         pump (100);

@@ -368,7 +368,8 @@ TEST (Standalone, SuggestsHeadroomChosenFromTheEditorsMenu)
         const auto topLeft = input.screenPositionOf (window->id);
         ASSERT_TRUE (topLeft.has_value());
         const userinput::EditorOnScreen editor { { topLeft->x + border, topLeft->y + border + titleBarHeight }, editorWidth, editorHeight };
-        userinput::chooseSuggestFromMenu (input, editor, [] (int ms) { std::this_thread::sleep_for (std::chrono::milliseconds (ms)); });
+        const auto wait = [] (int ms) { std::this_thread::sleep_for (std::chrono::milliseconds (ms)); };
+        ASSERT_TRUE (userinput::chooseSuggestFromMenu (input, editor, wait)) << "the header menu did not open";
         player.play();
         for (auto waited = 0ms; waited < 30s && ! player.hasFinished(); waited += 100ms)
             std::this_thread::sleep_for (100ms);

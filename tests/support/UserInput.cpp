@@ -3,6 +3,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
+
 namespace userinput
 {
 
@@ -57,23 +59,58 @@ void UserInput::pressKey (const char* keySymbolName)
     XSync (display_, False);
 }
 
+std::vector<unsigned long> UserInput::shownTopLevelWindows() const
+{
+    std::vector<unsigned long> shown;
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (display_ == nullptr || XQueryTree (display_, DefaultRootWindow (display_), &root, &parent, &children, &count) == 0)
+        return shown;
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        XWindowAttributes attributes {};
+        if (XGetWindowAttributes (display_, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
+            shown.push_back (children[i]);
+    }
+    if (children != nullptr)
+        XFree (children);
+    return shown;
+}
+
 Point EditorOnScreen::at (int x, int y) const
 {
     return { topLeft.x + x * width / 400, topLeft.y + y * height / 343 };
 }
 
-void chooseSuggestFromMenu (UserInput& input, const EditorOnScreen& editor, const Pump& pump)
+bool chooseSuggestFromMenu (UserInput& input, const EditorOnScreen& editor, const Pump& pump)
 {
+    const auto before = input.shownTopLevelWindows();
+    const auto menuWindow = [&]() -> std::optional<unsigned long> {
+        for (const auto w : input.shownTopLevelWindows())
+            if (std::find (before.begin(), before.end(), w) == before.end())
+                return w;
+        return std::nullopt;
+    };
+
     // The menu button is the 20 x 20 square at (326, 6).
     input.click (editor.at (336, 16));
-    pump (500);
+    std::optional<unsigned long> menu;
+    for (int waited = 0; waited < 5000 && ! (menu = menuWindow()); waited += 50)
+        pump (50);
+    if (! menu)
+        return false;
+    pump (200);
+
     for (int i = 0; i < 3; ++i) // the two page links, then the suggestion (the separator is skipped)
     {
         input.pressKey ("Down");
         pump (100);
     }
     input.pressKey ("Return");
-    pump (300);
+    for (int waited = 0; waited < 5000 && menuWindow() == menu; waited += 50)
+        pump (50);
+    pump (300); // the combo box passes the choice on asynchronously
+    return true;
 }
 
 } // namespace userinput

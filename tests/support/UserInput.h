@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 /*  Input as a person gives it, for tests on a display (Xvfb): the pointer moved and clicked and keys
     pressed through the X server's XTEST extension, so a plug-in's editor gets the same events, through its
@@ -37,6 +38,9 @@ public:
     void click (Point onScreen);
     void pressKey (const char* keySymbolName); // "Down", "Return", ...
 
+    // The windows shown at the top level of the screen (application windows, popup menus).
+    std::vector<unsigned long> shownTopLevelWindows() const;
+
 private:
     ::_XDisplay* display_ = nullptr;
     bool hasXTest_ = false;
@@ -53,7 +57,8 @@ struct EditorOnScreen
 };
 
 // Opens the editor's header menu with a click and chooses its fourth entry with the keyboard: "Listen and
-// Suggest Headroom", or "Suggest From What Was Heard" while it listens.
-void chooseSuggestFromMenu (UserInput& input, const EditorOnScreen& editor, const Pump& pump);
+// Suggest Headroom", or "Suggest From What Was Heard" while it listens. The keys wait for the menu to
+// show, and it returns once the menu has gone and the choice has had time to act. False if no menu showed.
+bool chooseSuggestFromMenu (UserInput& input, const EditorOnScreen& editor, const Pump& pump);
 
 } // namespace userinput
