@@ -433,6 +433,11 @@ TEST (ClapHost, SuggestsHeadroomChosenFromTheEditorsMenu)
 
     // Per parameter: the suggestion as "begin value end", then the undo's value.
     const double plain[] { expected->stage, expected->freq, expected->slope };
+    const auto kind = [] (uint16_t type) {
+        if (type == CLAP_EVENT_PARAM_VALUE)
+            return "value ";
+        return type == CLAP_EVENT_PARAM_GESTURE_BEGIN ? "begin " : "end ";
+    };
     for (size_t i = 0; i < 3; ++i)
     {
         std::string sequence;
@@ -440,8 +445,7 @@ TEST (ClapHost, SuggestsHeadroomChosenFromTheEditorsMenu)
         for (const auto& e : plugin->recordedOutput())
             if (e.param == ids[i])
             {
-                sequence += e.type == CLAP_EVENT_PARAM_VALUE ? "value " : e.type == CLAP_EVENT_PARAM_GESTURE_BEGIN ? "begin "
-                                                                                                                   : "end ";
+                sequence += kind (e.type);
                 if (e.type == CLAP_EVENT_PARAM_VALUE)
                     values.push_back (e.value);
             }
