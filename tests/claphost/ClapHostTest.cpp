@@ -383,24 +383,14 @@ TEST (ClapHost, SuggestsHeadroomChosenFromTheEditorsMenu)
     ASSERT_TRUE (plugin->activate (suggestion::sampleRate, 512));
     const bool watched = guard::isAvailable() && guard::watchModule (library().entry());
     guard::reset();
-    std::atomic<bool> play { false }, stop { false }, applied { false };
-    std::atomic<size_t> playedFrames { 0 };
+    suggestion::LoopFeed feed (loop);
+    std::atomic<bool> stop { false }, applied { false };
     std::thread audio ([&] {
         EventList none;
         Stereo block (512);
-        size_t position = 0;
         while (! stop.load())
         {
-            std::fill (block.left.begin(), block.left.end(), 0.0f);
-            std::fill (block.right.begin(), block.right.end(), 0.0f);
-            if (play.load())
-            {
-                const auto n = std::min<size_t> (512, loop[0].size() - position);
-                std::copy_n (loop[0].begin() + (long) position, n, block.left.begin());
-                std::copy_n (loop[1].begin() + (long) position, n, block.right.begin());
-                position += n;
-                playedFrames = position;
-            }
+            feed.fill (block.left.data(), block.right.data(), 512);
             {
                 const guard::AudioThreadScope scope;
                 plugin->process (block.channels, block.channels, 512, none);
@@ -413,7 +403,7 @@ TEST (ClapHost, SuggestsHeadroomChosenFromTheEditorsMenu)
     });
 
     EXPECT_TRUE (userinput::chooseSuggestFromMenu (input, onScreen, pump)) << "the header menu did not open";
-    play = true;
+    feed.play();
     for (int waited = 0; waited < 60000 && ! applied.load(); waited += 100)
         pump (100);
     pump (1000);                         // the undo history takes the change a moment later
@@ -428,7 +418,7 @@ TEST (ClapHost, SuggestsHeadroomChosenFromTheEditorsMenu)
     XDestroyWindow (display, parent);
     XCloseDisplay (display);
 
-    EXPECT_EQ (playedFrames.load(), loop[0].size());
+    EXPECT_TRUE (feed.hasFinished());
     EXPECT_TRUE (guard::realtimeSafe (r));
 
     // Per parameter: the suggestion as "begin value end", then the undo's value.

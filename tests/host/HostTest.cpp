@@ -53,6 +53,18 @@ struct Hosted
 
     juce::AudioProcessorParameter* param (int index) { return plugin->getParameters()[index]; }
 
+    // Points the audio-thread guard at the plug-in's module, where the component's vtable lies.
+    bool watchWithGuard()
+    {
+        struct : juce::ExtensionsVisitor
+        {
+            void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+            void* component = nullptr;
+        } visitor;
+        plugin->getExtensions (visitor);
+        return visitor.component != nullptr && guard::watchModule (*static_cast<void* const*> (visitor.component));
+    }
+
     juce::PluginDescription description;
     std::unique_ptr<juce::AudioPluginInstance> plugin;
 };
@@ -348,15 +360,7 @@ TEST (Host, AudioThreadNeitherAllocatesNorLocks)
 
     Hosted h (48000.0, 4096);
     ASSERT_NE (h.plugin, nullptr);
-    // The component's vtable lies in the plug-in's module.
-    struct : juce::ExtensionsVisitor
-    {
-        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
-        void* component = nullptr;
-    } visitor;
-    h.plugin->getExtensions (visitor);
-    ASSERT_NE (visitor.component, nullptr);
-    ASSERT_TRUE (guard::watchModule (*static_cast<void* const*> (visitor.component)));
+    ASSERT_TRUE (h.watchWithGuard());
 
     // The guard must see what the plug-in's own code allocates, also when the plug-in carries its own
     // C++ runtime (its operator new then calls our malloc): saving state allocates and frees.
@@ -669,14 +673,7 @@ TEST (Host, SuggestsHeadroomChosenFromTheEditorsMenu)
 
     Hosted h (suggestion::sampleRate, 512);
     ASSERT_NE (h.plugin, nullptr);
-    struct : juce::ExtensionsVisitor
-    {
-        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
-        void* component = nullptr;
-    } visitor;
-    h.plugin->getExtensions (visitor);
-    ASSERT_NE (visitor.component, nullptr);
-    const bool guarded = guard::isAvailable() && guard::watchModule (*static_cast<void* const*> (visitor.component));
+    const bool guarded = guard::isAvailable() && h.watchWithGuard();
     EXPECT_TRUE (guarded || ! guard::isAvailable());
 
     XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
@@ -694,25 +691,16 @@ TEST (Host, SuggestsHeadroomChosenFromTheEditorsMenu)
     h.plugin->addListener (&log);
 
     // Silence until the menu has been used (the plug-in keeps no digital silence), then the loop once.
-    std::atomic<bool> play { false }, stop { false };
-    std::atomic<size_t> playedFrames { 0 };
+    suggestion::LoopFeed feed (loop);
+    std::atomic<bool> stop { false };
     guard::reset();
     h.plugin->prepareToPlay (suggestion::sampleRate, 512);
     std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;
-        size_t position = 0;
         while (! stop.load())
         {
-            buffer.clear();
-            if (play.load())
-            {
-                const auto n = std::min<size_t> (512, loop[0].size() - position);
-                for (int c = 0; c < 2; ++c)
-                    buffer.copyFrom (c, 0, loop[(size_t) c].data() + position, (int) n);
-                position += n;
-                playedFrames = position;
-            }
+            feed.fill (buffer.getWritePointer (0), buffer.getWritePointer (1), 512);
             {
                 const guard::AudioThreadScope scope;
                 h.plugin->processBlock (buffer, midi);
@@ -724,7 +712,7 @@ TEST (Host, SuggestsHeadroomChosenFromTheEditorsMenu)
     const auto bounds = editor->getScreenBounds();
     const userinput::EditorOnScreen onScreen { { bounds.getX(), bounds.getY() }, bounds.getWidth(), bounds.getHeight() };
     EXPECT_TRUE (userinput::chooseSuggestFromMenu (input, onScreen, pump)) << "the header menu did not open";
-    play = true;
+    feed.play();
 
     // Found, set and told to the host: the last of the three gestures has ended.
     for (int waited = 0; waited < 60000 && log.of (3).first.find ("end") == std::string::npos; waited += 100)
@@ -735,7 +723,7 @@ TEST (Host, SuggestsHeadroomChosenFromTheEditorsMenu)
     r.watched = guarded;
     h.plugin->releaseResources();
 
-    EXPECT_EQ (playedFrames.load(), loop[0].size());
+    EXPECT_TRUE (feed.hasFinished());
     EXPECT_TRUE (guard::realtimeSafe (r, 1)); // JUCE's callback lock, uncontended
     const double plain[] { expected->stage, expected->freq, expected->slope };
     for (int i = 1; i <= 3; ++i)

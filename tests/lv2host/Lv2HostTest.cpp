@@ -324,24 +324,14 @@ TEST (Lv2Host, SuggestsHeadroomChosenFromTheEditorsMenu)
     // then silence while the user goes on.
     const bool watched = guard::isAvailable() && guard::watchModule (lilv_instance_get_descriptor (plugin->instance()));
     guard::reset();
-    std::atomic<bool> play { false }, stop { false };
-    std::atomic<size_t> playedFrames { 0 };
+    suggestion::LoopFeed feed (loop);
+    std::atomic<bool> stop { false };
     std::atomic<float> reported[3] { -1.0f, -1.0f, -1.0f };
     std::thread audio ([&] {
         Stereo block (512);
-        size_t position = 0;
         while (! stop.load())
         {
-            std::fill (block.left.begin(), block.left.end(), 0.0f);
-            std::fill (block.right.begin(), block.right.end(), 0.0f);
-            if (play.load())
-            {
-                const auto n = std::min<size_t> (512, loop[0].size() - position);
-                std::copy_n (loop[0].begin() + (long) position, n, block.left.begin());
-                std::copy_n (loop[1].begin() + (long) position, n, block.right.begin());
-                position += n;
-                playedFrames = position;
-            }
+            feed.fill (block.left.data(), block.right.data(), 512);
             {
                 const guard::AudioThreadScope scope;
                 plugin->run (block.channels, block.channels, 512);
@@ -353,7 +343,7 @@ TEST (Lv2Host, SuggestsHeadroomChosenFromTheEditorsMenu)
     });
 
     EXPECT_TRUE (userinput::chooseSuggestFromMenu (input, onScreen, pump)) << "the header menu did not open";
-    play = true;
+    feed.play();
     for (int waited = 0; waited < 60000 && std::abs (reported[2].load() - wanted[2]) > 1.0e-4f; waited += 100)
         pump (100);
     pump (1000); // all three reported, and the undo history has the change
@@ -369,7 +359,7 @@ TEST (Lv2Host, SuggestsHeadroomChosenFromTheEditorsMenu)
     XDestroyWindow (display, parent);
     XCloseDisplay (display);
 
-    EXPECT_EQ (playedFrames.load(), loop[0].size());
+    EXPECT_TRUE (feed.hasFinished());
     EXPECT_TRUE (guard::realtimeSafe (r, 1)); // JUCE's callback lock, uncontended
     for (size_t i = 0; i < 3; ++i)
     {

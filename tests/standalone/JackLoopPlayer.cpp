@@ -2,7 +2,6 @@
 
 #include <jack/jack.h>
 
-#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -95,16 +94,7 @@ bool JackLoopPlayer::connectTo (const std::string& left, const std::string& righ
 int JackLoopPlayer::process (unsigned frames, void* self)
 {
     auto& p = *static_cast<JackLoopPlayer*> (self);
-    const auto length = p.audio_.front().size();
-    const auto n = p.playing_.load() ? std::min<size_t> (frames, length - p.position_) : 0;
-    for (size_t c = 0; c < 2; ++c)
-    {
-        auto* out = static_cast<float*> (jack_port_get_buffer (p.ports_[c], frames));
-        std::copy_n (p.audio_[c].begin() + (long) p.position_, n, out);
-        std::fill (out + n, out + frames, 0.0f);
-    }
-    p.position_ += n;
-    if (p.position_ == length)
-        p.finished_ = true;
+    p.feed_.fill (static_cast<float*> (jack_port_get_buffer (p.ports_[0], frames)),
+                  static_cast<float*> (jack_port_get_buffer (p.ports_[1], frames)), frames);
     return 0;
 }

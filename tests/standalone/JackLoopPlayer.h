@@ -1,6 +1,7 @@
 #pragma once
 
-#include <atomic>
+#include "support/SuggestionReference.h"
+
 #include <string>
 #include <vector>
 
@@ -27,17 +28,16 @@ public:
     // Connects our two outputs to these inputs once they exist (waits up to `timeoutMs`).
     bool connectTo (const std::string& left, const std::string& right, int timeoutMs);
 
-    void play() noexcept { playing_ = true; }
-    bool hasFinished() const noexcept { return finished_.load(); }
+    void play() noexcept { feed_.play(); }
+    bool hasFinished() const noexcept { return feed_.hasFinished(); }
 
 private:
     static int process (unsigned frames, void* self);
 
     std::vector<std::vector<float>> audio_;
+    suggestion::LoopFeed feed_ { audio_ };
     std::string serverName_, error_;
     int serverPid_ = -1;
     jack_client_t* client_ = nullptr;
     jack_port_t* ports_[2] {};
-    size_t position_ = 0; // JACK's process thread only
-    std::atomic<bool> playing_ { false }, finished_ { false };
 };

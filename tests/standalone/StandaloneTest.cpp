@@ -202,6 +202,18 @@ std::optional<Window> waitForWindow (Display* display, Run& run, std::chrono::mi
     return std::nullopt;
 }
 
+// The app's settings file as it writes it: the audio set-up (a DEVICESETUP element), and whether the
+// input is muted (the app's default when the file does not say).
+void writeSettings (const fs::path& file, const std::string& deviceSetup, std::optional<bool> muteInput = std::nullopt)
+{
+    std::ofstream out (file);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+        << "  <VALUE name=\"audioSetup\">\n    " << deviceSetup << "\n  </VALUE>\n";
+    if (muteInput)
+        out << "  <VALUE name=\"shouldMuteInput\" val=\"" << (*muteInput ? 1 : 0) << "\"/>\n";
+    out << "</PROPERTIES>\n";
+}
+
 // Starts the app, checks its window, lets it run a moment and asks it to quit.
 void runOnce (const fs::path& home, Display* display)
 {
@@ -247,14 +259,8 @@ TEST (Standalone, OpensTheEditorWithoutAudioQuitsCleanlyAndKeepsTheSettings)
     const auto settings = home / ".config" / "qrv Veerline.settings";
 
     // A user's audio set-up for an interface that is not plugged in today: it must survive the run.
-    {
-        std::ofstream out (settings);
-        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-               "  <VALUE name=\"audioSetup\">\n"
-               "    <DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"Studio Interface\" "
-               "audioInputDeviceName=\"Studio Interface\" audioDeviceRate=\"48000.0\"/>\n"
-               "  </VALUE>\n</PROPERTIES>\n";
-    }
+    writeSettings (settings, "<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"Studio Interface\" "
+                             "audioInputDeviceName=\"Studio Interface\" audioDeviceRate=\"48000.0\"/>");
 
     runOnce (home, x.display);
     const auto afterFirst = read (settings);
@@ -343,16 +349,10 @@ TEST (Standalone, SuggestsHeadroomChosenFromTheEditorsMenu)
     fs::remove_all (home);
     fs::create_directories (home / ".config");
     const auto settings = home / ".config" / "qrv Veerline.settings";
-    {
-        std::ofstream out (settings);
-        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-               "  <VALUE name=\"audioSetup\">\n"
-               "    <DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" audioInputDeviceName=\"system\" "
-               "audioDeviceRate=\"44100.0\" audioDeviceBufferSize=\"512\" audioDeviceInChans=\"11\" audioDeviceOutChans=\"11\"/>\n"
-               "  </VALUE>\n"
-               "  <VALUE name=\"shouldMuteInput\" val=\"0\"/>\n"
-               "</PROPERTIES>\n";
-    }
+    writeSettings (settings,
+                   "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" audioInputDeviceName=\"system\" "
+                   "audioDeviceRate=\"44100.0\" audioDeviceBufferSize=\"512\" audioDeviceInChans=\"11\" audioDeviceOutChans=\"11\"/>",
+                   false);
 
     {
         ::Run run (home); // (the test fixture has a Run of its own)

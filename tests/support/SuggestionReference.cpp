@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -107,6 +108,19 @@ std::vector<std::vector<float>> loop()
         audio[1][i] = (float) (0.6 * kick + 0.8 * snare + bass);
     }
     return audio;
+}
+
+void LoopFeed::fill (float* left, float* right, size_t frames) noexcept
+{
+    const auto position = played_.load (std::memory_order_relaxed);
+    const auto n = playing_.load() ? std::min (frames, audio_.front().size() - position) : 0;
+    float* const out[] { left, right };
+    for (size_t c = 0; c < 2; ++c)
+    {
+        std::copy_n (audio_[c].begin() + (long) position, n, out[c]);
+        std::fill (out[c] + n, out[c] + frames, 0.0f);
+    }
+    played_ = position + n;
 }
 
 std::optional<Setting> suggestedByTool (const std::vector<std::vector<float>>& audio, std::string& error)

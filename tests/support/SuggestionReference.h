@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +16,27 @@ constexpr double sampleRate = 44100.0;
 
 // Ten seconds (what the plug-in keeps) of a stereo drum-and-bass loop: kicks, a snare, a sawtooth bass.
 std::vector<std::vector<float>> loop();
+
+// The loop as a host plays it while the plug-in listens: silence until `play`, then the loop once, then
+// silence. `fill` is the audio thread's and neither allocates nor locks.
+class LoopFeed
+{
+public:
+    explicit LoopFeed (const std::vector<std::vector<float>>& stereo) : audio_ (stereo) {}
+
+    void play() noexcept { playing_ = true; }
+
+    // The next `frames` samples of each channel.
+    void fill (float* left, float* right, size_t frames) noexcept;
+
+    size_t playedFrames() const noexcept { return played_.load(); }
+    bool hasFinished() const noexcept { return played_.load() == audio_.front().size(); }
+
+private:
+    const std::vector<std::vector<float>>& audio_;
+    std::atomic<bool> playing_ { false };
+    std::atomic<size_t> played_ { 0 };
+};
 
 struct Setting
 {
