@@ -1,4 +1,4 @@
-// Cost of the all-pass chain per stereo block, the product's processBlock beside the plain
+// Cost of the all-pass chain per stereo block, the product's processBlock beside the plain single-precision
 // 128-filter form on the same input, and the section alone with each kernel this machine runs
 // (processBlock uses the fastest). Prints the speed-up ratios after the table.
 #include "plugin/ThisPluginAudioProcessor.h"
@@ -87,7 +87,7 @@ void kernel (benchmark::State& state, bool sweep, th::AllPassWavefront::Kernel k
 void reference (benchmark::State& state, bool sweep)
 {
     const auto blockSize = (int) state.range (0);
-    test::ReferenceChain chain;
+    test::SinglePrecisionChain chain;
     chain.prepare (sampleRate);
     test::ChainParameters params;
     params.stage = 48.5f;

@@ -20,65 +20,63 @@ namespace th
 
 namespace
 {
-// Four lanes for machines without a dedicated kernel: the compiler's generic vectors where it
-// has them (they become NEON or SSE), plain C++ otherwise.
+// Two lanes for machines without a dedicated kernel: the compiler's generic vectors where it has
+// them (they become NEON or SSE2), plain C++ otherwise.
 #if defined(__GNUC__) || defined(__clang__)
 struct PortableLanes
 {
-    typedef float V __attribute__ ((vector_size (16)));
-    static constexpr int width = 4;
+    typedef double V __attribute__ ((vector_size (16)));
+    static constexpr int width = 2;
 
-    static VEERLINE_WAVEFRONT_INLINE V load (const float* p) noexcept
+    static VEERLINE_WAVEFRONT_INLINE V load (const double* p) noexcept
     {
         V a;
         __builtin_memcpy (&a, p, sizeof (a));
         return a;
     }
-    static VEERLINE_WAVEFRONT_INLINE void store (float* p, V a) noexcept { __builtin_memcpy (p, &a, sizeof (a)); }
+    static VEERLINE_WAVEFRONT_INLINE void store (double* p, V a) noexcept { __builtin_memcpy (p, &a, sizeof (a)); }
     static VEERLINE_WAVEFRONT_INLINE V add (V a, V b) noexcept { return a + b; }
     static VEERLINE_WAVEFRONT_INLINE V sub (V a, V b) noexcept { return a - b; }
     static VEERLINE_WAVEFRONT_INLINE V mul (V a, V b) noexcept { return a * b; }
-    static VEERLINE_WAVEFRONT_INLINE V shiftIn (V a, float x) noexcept { return V { x, a[0], a[1], a[2] }; }
-    static VEERLINE_WAVEFRONT_INLINE V set1 (float x) noexcept { return V { x, x, x, x }; }
+    static VEERLINE_WAVEFRONT_INLINE V shiftIn (V a, double x) noexcept { return V { x, a[0] }; }
+    static VEERLINE_WAVEFRONT_INLINE V set1 (double x) noexcept { return V { x, x }; }
 };
 #else
 struct PortableLanes
 {
     struct V
     {
-        float v[4];
+        double v[2];
     };
-    static constexpr int width = 4;
+    static constexpr int width = 2;
 
-    static VEERLINE_WAVEFRONT_INLINE V load (const float* p) noexcept { return { { p[0], p[1], p[2], p[3] } }; }
-    static VEERLINE_WAVEFRONT_INLINE void store (float* p, V a) noexcept
+    static VEERLINE_WAVEFRONT_INLINE V load (const double* p) noexcept { return { { p[0], p[1] } }; }
+    static VEERLINE_WAVEFRONT_INLINE void store (double* p, V a) noexcept
     {
-        for (int i = 0; i < 4; ++i) p[i] = a.v[i];
+        p[0] = a.v[0];
+        p[1] = a.v[1];
     }
-    static VEERLINE_WAVEFRONT_INLINE V add (V a, V b) noexcept { return { { a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3] } }; }
-    static VEERLINE_WAVEFRONT_INLINE V sub (V a, V b) noexcept { return { { a.v[0] - b.v[0], a.v[1] - b.v[1], a.v[2] - b.v[2], a.v[3] - b.v[3] } }; }
-    static VEERLINE_WAVEFRONT_INLINE V mul (V a, V b) noexcept { return { { a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3] } }; }
-    static VEERLINE_WAVEFRONT_INLINE V shiftIn (V a, float x) noexcept { return { { x, a.v[0], a.v[1], a.v[2] } }; }
-    static VEERLINE_WAVEFRONT_INLINE V set1 (float x) noexcept { return { { x, x, x, x } }; }
+    static VEERLINE_WAVEFRONT_INLINE V add (V a, V b) noexcept { return { { a.v[0] + b.v[0], a.v[1] + b.v[1] } }; }
+    static VEERLINE_WAVEFRONT_INLINE V sub (V a, V b) noexcept { return { { a.v[0] - b.v[0], a.v[1] - b.v[1] } }; }
+    static VEERLINE_WAVEFRONT_INLINE V mul (V a, V b) noexcept { return { { a.v[0] * b.v[0], a.v[1] * b.v[1] } }; }
+    static VEERLINE_WAVEFRONT_INLINE V shiftIn (V a, double x) noexcept { return { { x, a.v[0] } }; }
+    static VEERLINE_WAVEFRONT_INLINE V set1 (double x) noexcept { return { { x, x } }; }
 };
 #endif
 
 #if VEERLINE_HAS_SSE2
 struct Sse2Lanes
 {
-    using V = __m128;
-    static constexpr int width = 4;
+    using V = __m128d;
+    static constexpr int width = 2;
 
-    static VEERLINE_WAVEFRONT_INLINE V load (const float* p) noexcept { return _mm_load_ps (p); }
-    static VEERLINE_WAVEFRONT_INLINE void store (float* p, V a) noexcept { _mm_store_ps (p, a); }
-    static VEERLINE_WAVEFRONT_INLINE V add (V a, V b) noexcept { return _mm_add_ps (a, b); }
-    static VEERLINE_WAVEFRONT_INLINE V sub (V a, V b) noexcept { return _mm_sub_ps (a, b); }
-    static VEERLINE_WAVEFRONT_INLINE V mul (V a, V b) noexcept { return _mm_mul_ps (a, b); }
-    static VEERLINE_WAVEFRONT_INLINE V set1 (float x) noexcept { return _mm_set1_ps (x); }
-    static VEERLINE_WAVEFRONT_INLINE V shiftIn (V a, float x) noexcept
-    {
-        return _mm_move_ss (_mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (a), 4)), _mm_set_ss (x));
-    }
+    static VEERLINE_WAVEFRONT_INLINE V load (const double* p) noexcept { return _mm_load_pd (p); }
+    static VEERLINE_WAVEFRONT_INLINE void store (double* p, V a) noexcept { _mm_store_pd (p, a); }
+    static VEERLINE_WAVEFRONT_INLINE V add (V a, V b) noexcept { return _mm_add_pd (a, b); }
+    static VEERLINE_WAVEFRONT_INLINE V sub (V a, V b) noexcept { return _mm_sub_pd (a, b); }
+    static VEERLINE_WAVEFRONT_INLINE V mul (V a, V b) noexcept { return _mm_mul_pd (a, b); }
+    static VEERLINE_WAVEFRONT_INLINE V set1 (double x) noexcept { return _mm_set1_pd (x); }
+    static VEERLINE_WAVEFRONT_INLINE V shiftIn (V a, double x) noexcept { return _mm_unpacklo_pd (_mm_set_sd (x), a); }
 };
 #endif
 
@@ -173,15 +171,15 @@ void AllPassWavefront::clear() noexcept
 {
     auto& state = state_;
     for (auto* values : { state.rows, state.s1, state.s2, state.s1Copy, state.s2Copy })
-        std::fill_n (values, values == state.rows ? WavefrontState::numRows * WavefrontState::rowSize : WavefrontState::rowSize, 0.0f);
+        std::fill_n (values, values == state.rows ? WavefrontState::numRows * WavefrontState::rowSize : WavefrontState::rowSize, 0.0);
     for (auto* values : { state.ringB0, state.ringB1, state.ringB0Copy, state.ringB1Copy })
-        std::fill_n (values, 2 * WavefrontState::numStages, 0.0f);
+        std::fill_n (values, 2 * WavefrontState::numStages, 0.0);
     std::fill (std::begin (state.control), std::end (state.control), ChainControl {});
     state.base = 0;
     state.lastRecord = 0;
     state.sameRun = 0;
     state.uniform = false;
-    state.uniformB0 = state.uniformB1 = 0.0f;
+    state.uniformB0 = state.uniformB1 = 0.0;
 }
 
 void AllPassWavefront::process (float* left, float* right, int begin, int end, const ChainControl* control, bool finish) noexcept
@@ -195,17 +193,17 @@ void AllPassWavefront::process (float* left, float* right, int begin, int end, c
     // finds every one that entered. The stages are then cleared as at the end of the block: the
     // values in flight between stages become zeros, which keep zeroed stages at exactly +0.
     // Four running sums rather than one, so that the sums do not wait on each other and vectorise.
-    float probe[4] {};
+    double probe[4] {};
     for (int i = 0; i < WavefrontState::rowSize; i += 4)
         for (int l = 0; l < 4; ++l)
-            probe[l] += state_.s1[i + l] * 0.0f + state_.s2[i + l] * 0.0f;
+            probe[l] += state_.s1[i + l] * 0.0 + state_.s2[i + l] * 0.0;
 
     if (! std::isfinite ((probe[0] + probe[1]) + (probe[2] + probe[3])))
     {
-        std::fill (std::begin (state_.s1), std::end (state_.s1), 0.0f);
-        std::fill (std::begin (state_.s2), std::end (state_.s2), 0.0f);
+        std::fill (std::begin (state_.s1), std::end (state_.s1), 0.0);
+        std::fill (std::begin (state_.s2), std::end (state_.s2), 0.0);
         const auto lastRow = (state_.base + (uint32_t) end - 1u) & (uint32_t) (WavefrontState::numRows - 1);
-        std::fill_n (state_.rows + lastRow * (uint32_t) WavefrontState::rowSize, WavefrontState::rowSize, 0.0f);
+        std::fill_n (state_.rows + lastRow * (uint32_t) WavefrontState::rowSize, WavefrontState::rowSize, 0.0);
     }
 
     state_.base += (uint32_t) end;

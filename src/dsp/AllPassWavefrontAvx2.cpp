@@ -19,19 +19,18 @@ namespace
 {
 struct Avx2Lanes
 {
-    using V = __m256;
-    static constexpr int width = 8;
+    using V = __m256d;
+    static constexpr int width = 4;
 
-    static V load (const float* p) noexcept { return _mm256_load_ps (p); }
-    static void store (float* p, V a) noexcept { _mm256_store_ps (p, a); }
-    static V add (V a, V b) noexcept { return _mm256_add_ps (a, b); }
-    static V sub (V a, V b) noexcept { return _mm256_sub_ps (a, b); }
-    static V mul (V a, V b) noexcept { return _mm256_mul_ps (a, b); }
-    static V set1 (float x) noexcept { return _mm256_set1_ps (x); }
-    static V shiftIn (V a, float x) noexcept
+    static V load (const double* p) noexcept { return _mm256_load_pd (p); }
+    static void store (double* p, V a) noexcept { _mm256_store_pd (p, a); }
+    static V add (V a, V b) noexcept { return _mm256_add_pd (a, b); }
+    static V sub (V a, V b) noexcept { return _mm256_sub_pd (a, b); }
+    static V mul (V a, V b) noexcept { return _mm256_mul_pd (a, b); }
+    static V set1 (double x) noexcept { return _mm256_set1_pd (x); }
+    static V shiftIn (V a, double x) noexcept
     {
-        const __m256i up = _mm256_setr_epi32 (7, 0, 1, 2, 3, 4, 5, 6);
-        return _mm256_blend_ps (_mm256_permutevar8x32_ps (a, up), _mm256_set1_ps (x), 1);
+        return _mm256_blend_pd (_mm256_permute4x64_pd (a, _MM_SHUFFLE (2, 1, 0, 3)), _mm256_set1_pd (x), 1);
     }
 };
 } // namespace

@@ -19,19 +19,19 @@ namespace
 {
 struct Avx512Lanes
 {
-    using V = __m512;
-    static constexpr int width = 16;
+    using V = __m512d;
+    static constexpr int width = 8;
 
-    static V load (const float* p) noexcept { return _mm512_load_ps (p); }
-    static void store (float* p, V a) noexcept { _mm512_store_ps (p, a); }
-    static V add (V a, V b) noexcept { return _mm512_add_ps (a, b); }
-    static V sub (V a, V b) noexcept { return _mm512_sub_ps (a, b); }
-    static V mul (V a, V b) noexcept { return _mm512_mul_ps (a, b); }
-    static V set1 (float x) noexcept { return _mm512_set1_ps (x); }
-    static V shiftIn (V a, float x) noexcept
+    static V load (const double* p) noexcept { return _mm512_load_pd (p); }
+    static void store (double* p, V a) noexcept { _mm512_store_pd (p, a); }
+    static V add (V a, V b) noexcept { return _mm512_add_pd (a, b); }
+    static V sub (V a, V b) noexcept { return _mm512_sub_pd (a, b); }
+    static V mul (V a, V b) noexcept { return _mm512_mul_pd (a, b); }
+    static V set1 (double x) noexcept { return _mm512_set1_pd (x); }
+    static V shiftIn (V a, double x) noexcept
     {
-        const __m512i up = _mm512_setr_epi32 (15, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14);
-        return _mm512_mask_mov_ps (_mm512_permutexvar_ps (up, a), (__mmask16) 1, _mm512_set1_ps (x));
+        const __m512i up = _mm512_set_epi64 (6, 5, 4, 3, 2, 1, 0, 7);
+        return _mm512_mask_mov_pd (_mm512_permutexvar_pd (up, a), (__mmask8) 1, _mm512_set1_pd (x));
     }
 };
 } // namespace

@@ -2,8 +2,9 @@
 
 // The wavefront schedule written once for any lane type. Each instruction-set translation unit
 // instantiates it with a lane type from its own anonymous namespace, so every instantiation stays
-// local to that unit. Only plain arithmetic and the lane type's operations are used here: nothing
-// that a header could emit out of line and share between units built for different instruction sets.
+// local to that unit. Lanes hold doubles; the audio blocks stay float. Only plain arithmetic and the
+// lane type's operations are used here: nothing that a header could emit out of line and share
+// between units built for different instruction sets.
 //
 // Where everything sits. A row holds every stage output of one step: channel 0's 64 values, then
 // channel 1's. Each channel's part is vectorsPerChannel (G) vectors of `width` (W) lanes, and lane l
@@ -62,7 +63,7 @@ struct Engine
         return y;
     }
 
-    static VEERLINE_WAVEFRONT_INLINE V biquad (V x, V b0, V b1, float* s1, float* s2) noexcept
+    static VEERLINE_WAVEFRONT_INLINE V biquad (V x, V b0, V b1, double* s1, double* s2) noexcept
     {
         V state1 = Lanes::load (s1), state2 = Lanes::load (s2);
         const V y = biquad (x, b0, b1, state1, state2);
@@ -73,7 +74,7 @@ struct Engine
 
     // Vector j of both channels, coefficients given.
     template <int Vector>
-    static VEERLINE_WAVEFRONT_INLINE void pair (const float* prev, float* cur, float* s1, float* s2, V b0, V b1) noexcept
+    static VEERLINE_WAVEFRONT_INLINE void pair (const double* prev, double* cur, double* s1, double* s2, V b0, V b1) noexcept
     {
         constexpr int offset = Vector * width;
         Lanes::store (cur + offset, biquad (Lanes::load (prev + offset - width), b0, b1, s1 + offset, s2 + offset));
@@ -82,7 +83,7 @@ struct Engine
     }
 
     template <int Vector>
-    static VEERLINE_WAVEFRONT_INLINE void uniformFrom (const float* prev, float* cur, float* s1, float* s2, V b0, V b1) noexcept
+    static VEERLINE_WAVEFRONT_INLINE void uniformFrom (const double* prev, double* cur, double* s1, double* s2, V b0, V b1) noexcept
     {
         if constexpr (Vector < vectorsPerChannel)
         {
@@ -92,7 +93,7 @@ struct Engine
     }
 
     // The first vector of each channel takes the new input and the rotated outputs of the last one.
-    static VEERLINE_WAVEFRONT_INLINE void firstPair (const float* prev, float* cur, float* s1, float* s2, V b0, V b1, float x0, float x1) noexcept
+    static VEERLINE_WAVEFRONT_INLINE void firstPair (const double* prev, double* cur, double* s1, double* s2, V b0, V b1, double x0, double x1) noexcept
     {
         const V in0 = Lanes::shiftIn (Lanes::load (prev + (vectorsPerChannel - 1) * width), x0);
         const V in1 = Lanes::shiftIn (Lanes::load (prev + channel1 + (vectorsPerChannel - 1) * width), x1);
@@ -100,20 +101,20 @@ struct Engine
         Lanes::store (cur + channel1, biquad (in1, b0, b1, s1 + channel1, s2 + channel1));
     }
 
-    static VEERLINE_WAVEFRONT_INLINE const float* previousRow (const float* rows, uint32_t t) noexcept { return rows + ((t - 1u) & rowMask) * (uint32_t) rowSize; }
-    static VEERLINE_WAVEFRONT_INLINE float* rowOf (float* rows, uint32_t t) noexcept { return rows + (t & rowMask) * (uint32_t) rowSize; }
+    static VEERLINE_WAVEFRONT_INLINE const double* previousRow (const double* rows, uint32_t t) noexcept { return rows + ((t - 1u) & rowMask) * (uint32_t) rowSize; }
+    static VEERLINE_WAVEFRONT_INLINE double* rowOf (double* rows, uint32_t t) noexcept { return rows + (t & rowMask) * (uint32_t) rowSize; }
 
     // Step t with the same coefficients in every lane.
-    static VEERLINE_WAVEFRONT_INLINE void stepUniform (float* rows, uint32_t t, float* s1, float* s2, V b0, V b1, float x0, float x1) noexcept
+    static VEERLINE_WAVEFRONT_INLINE void stepUniform (double* rows, uint32_t t, double* s1, double* s2, V b0, V b1, double x0, double x1) noexcept
     {
-        const float* prev = previousRow (rows, t);
-        float* cur = rowOf (rows, t);
+        const double* prev = previousRow (rows, t);
+        double* cur = rowOf (rows, t);
         firstPair (prev, cur, s1, s2, b0, b1, x0, x1);
         uniformFrom<1> (prev, cur, s1, s2, b0, b1);
     }
 
     template <int Vector>
-    static VEERLINE_WAVEFRONT_INLINE void ringFrom (const float* prev, float* cur, float* s1, float* s2, const float* ringB0, const float* ringB1) noexcept
+    static VEERLINE_WAVEFRONT_INLINE void ringFrom (const double* prev, double* cur, double* s1, double* s2, const double* ringB0, const double* ringB1) noexcept
     {
         if constexpr (Vector < vectorsPerChannel)
         {
@@ -125,9 +126,9 @@ struct Engine
     // The coefficients of vector j sit at (j − t) mod G of the ring, so they move on with their
     // samples in place; only the wrap from the last vector to the first rotates lanes. The ring is
     // stored twice over, so every entry is written to both copies.
-    static VEERLINE_WAVEFRONT_INLINE float* ringAt (float* ring, uint32_t t) noexcept { return ring + ((0u - t) & (uint32_t) (vectorsPerChannel - 1)) * (uint32_t) width; }
+    static VEERLINE_WAVEFRONT_INLINE double* ringAt (double* ring, uint32_t t) noexcept { return ring + ((0u - t) & (uint32_t) (vectorsPerChannel - 1)) * (uint32_t) width; }
 
-    static VEERLINE_WAVEFRONT_INLINE void putRing (float* entry, V v) noexcept
+    static VEERLINE_WAVEFRONT_INLINE void putRing (double* entry, V v) noexcept
     {
         Lanes::store (entry, v);
         Lanes::store (entry + numStages, v);
@@ -135,7 +136,7 @@ struct Engine
 
     // The first vector's coefficients at step t: the last vector's of step t − 1, one lane on, with
     // the new sample's in lane 0.
-    static VEERLINE_WAVEFRONT_INLINE V rotateIn (float* entry, float c) noexcept
+    static VEERLINE_WAVEFRONT_INLINE V rotateIn (double* entry, double c) noexcept
     {
         const V v = Lanes::shiftIn (Lanes::load (entry), c);
         putRing (entry, v);
@@ -143,14 +144,14 @@ struct Engine
     }
 
     // Step t: stage k of each channel takes sample t − k. x0, x1 and the coefficients enter stage 0.
-    static VEERLINE_WAVEFRONT_INLINE void step (float* rows, uint32_t t, float* s1, float* s2, float* ringB0, float* ringB1,
-                                                float x0, float x1, float newB0, float newB1) noexcept
+    static VEERLINE_WAVEFRONT_INLINE void step (double* rows, uint32_t t, double* s1, double* s2, double* ringB0, double* ringB1,
+                                                double x0, double x1, double newB0, double newB1) noexcept
     {
-        const float* prev = previousRow (rows, t);
-        float* cur = rowOf (rows, t);
+        const double* prev = previousRow (rows, t);
+        double* cur = rowOf (rows, t);
 
-        float* ring0 = ringAt (ringB0, t);
-        float* ring1 = ringAt (ringB1, t);
+        double* ring0 = ringAt (ringB0, t);
+        double* ring1 = ringAt (ringB1, t);
         const V first0 = rotateIn (ring0, newB0);
         const V first1 = rotateIn (ring1, newB1);
         firstPair (prev, cur, s1, s2, first0, first1, x0, x1);
@@ -163,8 +164,8 @@ struct Engine
     // of step t, so it runs after all the others. carryB0 and carryB1 hand the coefficients on likewise.
     // One channel at a time keeps everything live within 16 registers.
     template <int Vector, bool Uniform>
-    static VEERLINE_WAVEFRONT_INLINE void twoFrom (const float* prev, float* cur, float* next, float* s1, float* s2,
-                                                   const float* ring0, const float* ring1, V& carry, V& carryB0, V& carryB1) noexcept
+    static VEERLINE_WAVEFRONT_INLINE void twoFrom (const double* prev, double* cur, double* next, double* s1, double* s2,
+                                                   const double* ring0, const double* ring1, V& carry, V& carryB0, V& carryB1) noexcept
     {
         if constexpr (Vector < vectorsPerChannel)
         {
@@ -188,9 +189,9 @@ struct Engine
     // the others those in the ring (Uniform: firstB0/B1 everywhere); the first vector of step t + 1
     // takes nextFirstB0/B1, which are set here.
     template <bool Uniform>
-    static VEERLINE_WAVEFRONT_INLINE void channelTwo (const float* prev, float* cur, float* next, float* s1, float* s2,
-                                                      const float* ring0, const float* ring1, V firstB0, V firstB1,
-                                                      float xa, float xb, float nextB0, float nextB1,
+    static VEERLINE_WAVEFRONT_INLINE void channelTwo (const double* prev, double* cur, double* next, double* s1, double* s2,
+                                                      const double* ring0, const double* ring1, V firstB0, V firstB1,
+                                                      double xa, double xb, double nextB0, double nextB1,
                                                       V& nextFirstB0, V& nextFirstB1) noexcept
     {
         V carry = biquad (Lanes::shiftIn (Lanes::load (prev + (vectorsPerChannel - 1) * width), xa), firstB0, firstB1, s1, s2);
@@ -206,29 +207,29 @@ struct Engine
     }
 
     // Steps t and t + 1 with the same coefficients in every lane; xa for step t, xb for step t + 1.
-    static VEERLINE_WAVEFRONT_INLINE void stepUniformTwo (float* rows, uint32_t t, float* s1, float* s2, V b0, V b1,
-                                                          float xa0, float xa1, float xb0, float xb1) noexcept
+    static VEERLINE_WAVEFRONT_INLINE void stepUniformTwo (double* rows, uint32_t t, double* s1, double* s2, V b0, V b1,
+                                                          double xa0, double xa1, double xb0, double xb1) noexcept
     {
-        const float* prev = previousRow (rows, t);
-        float* cur = rowOf (rows, t);
-        float* next = rowOf (rows, t + 1u);
+        const double* prev = previousRow (rows, t);
+        double* cur = rowOf (rows, t);
+        double* next = rowOf (rows, t + 1u);
         V nextFirstB0, nextFirstB1;
-        channelTwo<true> (prev, cur, next, s1, s2, nullptr, nullptr, b0, b1, xa0, xb0, 0.0f, 0.0f, nextFirstB0, nextFirstB1);
+        channelTwo<true> (prev, cur, next, s1, s2, nullptr, nullptr, b0, b1, xa0, xb0, 0.0, 0.0, nextFirstB0, nextFirstB1);
         channelTwo<true> (prev + channel1, cur + channel1, next + channel1, s1 + channel1, s2 + channel1, nullptr, nullptr,
-                          b0, b1, xa1, xb1, 0.0f, 0.0f, nextFirstB0, nextFirstB1);
+                          b0, b1, xa1, xb1, 0.0, 0.0, nextFirstB0, nextFirstB1);
     }
 
     // Steps t and t + 1 with the coefficient ring; newB0/B1 enter stage 0 at step t, nextB0/B1 at step t + 1.
-    static VEERLINE_WAVEFRONT_INLINE void stepTwo (float* rows, uint32_t t, float* s1, float* s2, float* ringB0, float* ringB1,
-                                                   float xa0, float xa1, float xb0, float xb1,
-                                                   float newB0, float newB1, float nextB0, float nextB1) noexcept
+    static VEERLINE_WAVEFRONT_INLINE void stepTwo (double* rows, uint32_t t, double* s1, double* s2, double* ringB0, double* ringB1,
+                                                   double xa0, double xa1, double xb0, double xb1,
+                                                   double newB0, double newB1, double nextB0, double nextB1) noexcept
     {
-        const float* prev = previousRow (rows, t);
-        float* cur = rowOf (rows, t);
-        float* next = rowOf (rows, t + 1u);
+        const double* prev = previousRow (rows, t);
+        double* cur = rowOf (rows, t);
+        double* next = rowOf (rows, t + 1u);
 
-        float* ring0 = ringAt (ringB0, t);
-        float* ring1 = ringAt (ringB1, t);
+        double* ring0 = ringAt (ringB0, t);
+        double* ring1 = ringAt (ringB1, t);
         const V firstB0 = rotateIn (ring0, newB0);
         const V firstB1 = rotateIn (ring1, newB1);
 
@@ -262,18 +263,20 @@ struct Engine
         const auto lower = (uint32_t) control.lower, upper = (uint32_t) control.upper;
 
         // The signal after m stages of sample n left stage m − 1 at step n + m − 1; after 0 stages
-        // it is the input, still in the buffer.
-        const float* upperOut = state.rows + ((at + upper - 1u) & rowMask) * (uint32_t) rowSize + offsets.of[upper];
-        float lower0 = left[n], lower1 = right[n];
+        // it is the input, still in the buffer. The fade and the gain work on the double values, and
+        // the result is rounded to float once.
+        const double* upperOut = state.rows + ((at + upper - 1u) & rowMask) * (uint32_t) rowSize + offsets.of[upper];
+        double lower0 = left[n], lower1 = right[n];
         if (lower > 0)
         {
-            const float* lowerOut = state.rows + ((at + lower - 1u) & rowMask) * (uint32_t) rowSize + offsets.of[lower];
+            const double* lowerOut = state.rows + ((at + lower - 1u) & rowMask) * (uint32_t) rowSize + offsets.of[lower];
             lower0 = lowerOut[0];
             lower1 = lowerOut[channel1];
         }
 
-        left[n] = control.gain * (lower0 + (upperOut[0] - lower0) * control.fraction);
-        right[n] = control.gain * (lower1 + (upperOut[channel1] - lower1) * control.fraction);
+        const double gain = control.gain, fraction = control.fraction;
+        left[n] = (float) (gain * (lower0 + (upperOut[0] - lower0) * fraction));
+        right[n] = (float) (gain * (lower1 + (upperOut[channel1] - lower1) * fraction));
     }
 
     // Leaving the uniform state: the ring of per-lane coefficients was not kept, but every lane
@@ -292,7 +295,7 @@ struct Engine
     }
 
     // One step of the real cascade for a sample with this control.
-    static inline void advance (WavefrontState& state, uint32_t t, const ChainControl& control, float x0, float x1) noexcept
+    static inline void advance (WavefrontState& state, uint32_t t, const ChainControl& control, double x0, double x1) noexcept
     {
         if (state.uniform && control.record == state.lastRecord)
         {
@@ -315,7 +318,7 @@ struct Engine
 
     // Steps t and t + 1 of the real cascade for samples t and t + 1, with controls controlA and controlB.
     static inline void advanceTwo (WavefrontState& state, uint32_t t, const ChainControl& controlA, const ChainControl& controlB,
-                                   float xa0, float xa1, float xb0, float xb1) noexcept
+                                   double xa0, double xa1, double xb0, double xb1) noexcept
     {
         if (state.uniform && controlA.record == state.lastRecord && controlB.record == state.lastRecord)
         {
@@ -430,10 +433,10 @@ struct Engine
                     finalise (state, left, right, n);
 
                 if (state.uniform)
-                    stepUniformTwo (state.rows, t, state.s1Copy, state.s2Copy, b0, b1, 0.0f, 0.0f, 0.0f, 0.0f);
+                    stepUniformTwo (state.rows, t, state.s1Copy, state.s2Copy, b0, b1, 0.0, 0.0, 0.0, 0.0);
                 else
                     stepTwo (state.rows, t, state.s1Copy, state.s2Copy, state.ringB0Copy, state.ringB1Copy,
-                             0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+                             0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0);
 
                 if (n >= 0 && ! early)
                     finalise (state, left, right, n);
@@ -445,9 +448,9 @@ struct Engine
             {
                 const auto t = state.base + (uint32_t) i;
                 if (state.uniform)
-                    stepUniform (state.rows, t, state.s1Copy, state.s2Copy, b0, b1, 0.0f, 0.0f);
+                    stepUniform (state.rows, t, state.s1Copy, state.s2Copy, b0, b1, 0.0, 0.0);
                 else
-                    step (state.rows, t, state.s1Copy, state.s2Copy, state.ringB0Copy, state.ringB1Copy, 0.0f, 0.0f, 0.0f, 0.0f);
+                    step (state.rows, t, state.s1Copy, state.s2Copy, state.ringB0Copy, state.ringB1Copy, 0.0, 0.0, 0.0, 0.0);
 
                 if (i >= numStages - 1)
                     finalise (state, left, right, i - (numStages - 1));

@@ -1,5 +1,6 @@
 #include "CliFixtures.h"
 #include "FileRenderer.h"
+#include "support/SineFit.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -114,11 +115,41 @@ TEST (FileRenderer, StateFileAndBypass)
     EXPECT_TRUE (test::bitIdentical (test::readAudio (scratch.file ("bypass.wav")), input));
 }
 
+// The worst corners of the chain's rounding noise (low Freq, high slope, high rates), rendered from a
+// file as a user would: what is left of a sine after fitting it stays below -120 dB.
+TEST (FileRenderer, RenderAddsNoNoiseToASine)
+{
+    struct Case
+    {
+        double rate;
+        const char *freq, *slope;
+    };
+    const Case cases[] { { 192000.0, "20", "1" }, { 96000.0, "20", "0.8" }, { 44100.0, "20", "0.6" } };
+
+    const test::ScratchFolder scratch;
+    for (const auto& c : cases)
+    {
+        const int fade = (int) c.rate / 2, settle = (int) c.rate / 4, measured = (int) c.rate / 2;
+        const auto sine = test::fadedSine (997.0, c.rate, fade + settle + measured, fade, 0.5f);
+        juce::AudioBuffer<float> input (1, (int) sine.size());
+        input.copyFrom (0, 0, sine.data(), (int) sine.size());
+        const auto in = scratch.file ("sine" + juce::String (c.rate) + ".wav"), rendered = scratch.file ("out" + juce::String (c.rate) + ".wav");
+        test::writeWav (in, input, c.rate);
+
+        const auto run = test::veerline ({ "render", in.getFullPathName(), rendered.getFullPathName(),
+                                           "--stage", "64", "--freq", c.freq, "--slope", c.slope, "--bits", "32", "--quiet" });
+        ASSERT_EQ (run.status, 0) << run.err;
+        const auto out = test::readAudio (rendered);
+        EXPECT_LE (test::residueAfterSineFit (out.getReadPointer (0), 997.0, c.rate, fade + settle, measured), -120.0)
+            << c.rate << " Hz, freq " << c.freq << ", slope " << c.slope;
+    }
+}
+
 // Renders of record: recorded speech (alsa-utils' Front_Center.wav) through the program at whole and
 // fractional stages, the samples hashed (FNV-1a, 64 bits, over each channel's floats in turn). The
-// digests come from the Debian 12 build with GCC 12 that the release was made with before it moved to the
-// Debian 11 root and clang: a compiler, runtime or build change must not change the sound. If a change of
-// sound is meant, take the new digests from this test's failure and say why in the commit.
+// digests were taken when the stages moved to double precision (the float chain's renders differ in the
+// low bits, by its rounding noise): a compiler, runtime or build change must not change the sound. If a
+// change of sound is meant, take the new digests from this test's failure and say why in the commit.
 TEST (FileRenderer, RendersTheSamplesOfRecord)
 {
     const juce::File speech ("/usr/share/sounds/alsa/Front_Center.wav");
@@ -130,10 +161,10 @@ TEST (FileRenderer, RendersTheSamplesOfRecord)
         uint64_t digest;
     };
     const Case cases[] {
-        { "24", "250", "0.5", "-1dB", 0xba89a71e3e867c46ull },
-        { "24.5", "300", "0.5", "0dB", 0x045a310b727b4972ull },
-        { "64", "20000", "1", "+6dB", 0x591b4705ae1efa20ull },
-        { "3", "40", "0", "0dB", 0x4f568633566471b2ull },
+        { "24", "250", "0.5", "-1dB", 0x61d77530c0b4f7b2ull },
+        { "24.5", "300", "0.5", "0dB", 0xde45e5617d26f205ull },
+        { "64", "20000", "1", "+6dB", 0x564f7541d2fe245full },
+        { "3", "40", "0", "0dB", 0xb52627797a39adfaull },
     };
 
     test::ScratchFolder scratch;

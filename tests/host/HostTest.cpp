@@ -1,5 +1,6 @@
 #include "support/AudioThreadGuard.h"
 #include "support/RealtimeSafe.h"
+#include "support/SineFit.h"
 #include "support/SuggestionReference.h"
 #include "support/Vst3HostBlob.h"
 #include "HostReport.h"
@@ -27,6 +28,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
  #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -34,6 +36,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <mutex>
 #include <random>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -184,6 +187,41 @@ TEST (Host, ProcessesAudioThroughTheBundle)
     for (int i = 0; i < 256; ++i)
         ASSERT_EQ (buffer.getSample (1, i), input.getSample (1, i));
     p.releaseResources();
+}
+
+// The chain's own noise through the bundle, at the corner where the poles crowd z = 1 most: 64 stages,
+// slope 1, Freq 20 Hz at 192 kHz. What is left of a sine after fitting it stays below -120 dB.
+TEST (Host, AddsNoNoiseToASineThroughTheBundle)
+{
+    constexpr double rate = 192000.0, tone = 997.0;
+    constexpr int block = 512, fade = (int) rate / 2, settle = (int) rate / 4, measured = (int) rate / 2;
+    Hosted h (rate, block);
+    ASSERT_NE (h.plugin, nullptr);
+    auto& p = *h.plugin;
+    for (const auto& [index, text] : { std::pair { 1, "64" }, std::pair { 2, "20" }, std::pair { 3, "1" } })
+        h.param (index)->setValueNotifyingHost (h.param (index)->getValueForText (text));
+    p.setPlayConfigDetails (2, 2, rate, block);
+    p.prepareToPlay (rate, block);
+
+    auto signal = test::fadedSine (tone, rate, fade + settle + measured, fade, 0.5f);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 20; ++b) // past the 10 ms ramps, on silence
+    {
+        buffer.clear();
+        p.processBlock (buffer, midi);
+    }
+    for (size_t start = 0; start < signal.size(); start += block)
+    {
+        const auto n = (int) std::min ((size_t) block, signal.size() - start);
+        buffer.setSize (2, n, false, false, true);
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom (c, 0, signal.data() + start, n);
+        p.processBlock (buffer, midi);
+        std::copy_n (buffer.getReadPointer (1), n, signal.begin() + (long) start);
+    }
+    p.releaseResources();
+    EXPECT_LE (test::residueAfterSineFit (signal.data(), tone, rate, fade + settle, measured), -120.0);
 }
 
 TEST (Host, StateRoundTripThroughTheHostInterface)

@@ -1,4 +1,6 @@
 #include "plugin/ThisPluginAudioProcessor.h"
+#include "support/SettledProcessor.h"
+#include "support/SineFit.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +85,25 @@ TEST (Processor, HostValuesOutsideTheRangeOrNotANumberGiveCleanAudio)
                     ASSERT_TRUE (std::isfinite (buffer.getSample (c, i))) << "value " << value << " block " << block;
         }
     }
+}
+
+// A phase rotator hands back the same sine, only turned: once the best-fitting sine is taken away,
+// nothing may be left above -120 dB. Float filter state fails this by 45 to 95 dB where the poles
+// crowd z = 1 (low Freq against the rate, high slope), so the grid reaches for those corners.
+TEST (Processor, AddsNoNoiseToASineAtAnySetting)
+{
+    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (const float freq : { 20.0f, 100.0f, 300.0f, 1000.0f, 20000.0f })
+            for (const float slope : { 0.0f, 0.3f, 0.6f, 1.0f })
+                for (const float stage : { 1.0f, 24.5f, 64.0f })
+                {
+                    const double tone = freq > 500.0f && freq < 5000.0f ? 97.0 : 997.0; // away from Freq
+                    const int fade = (int) rate / 2, settle = (int) rate / 4, measured = (int) rate / 2;
+                    test::SettledProcessor p (rate, { { "freq", freq }, { "slope", slope }, { "stage", stage } });
+                    const auto out = p.run (test::fadedSine (tone, rate, fade + settle + measured, fade, 0.5f));
+                    EXPECT_LE (test::residueAfterSineFit (out.data(), tone, rate, fade + settle, measured), -120.0)
+                        << rate << " Hz, freq " << freq << ", slope " << slope << ", stage " << stage;
+                }
 }
 
 TEST (Processor, PublishesTheRecordOnlyOnceTheChainHasOne)

@@ -1,17 +1,20 @@
 #include "support/ReferenceChain.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace test
 {
 
-ReferenceChain::ReferenceChain()
+template <typename Sample>
+PlainChain<Sample>::PlainChain()
 {
     for (auto* s : { &stage_, &freq_, &q_, &gain_ })
         s->reset (0);
 }
 
-void ReferenceChain::prepare (double sampleRate)
+template <typename Sample>
+void PlainChain<Sample>::prepare (double sampleRate)
 {
     for (size_t k = 0; k < 64; ++k)
     {
@@ -25,15 +28,30 @@ void ReferenceChain::prepare (double sampleRate)
     behindTarget_ = true;
 }
 
-void ReferenceChain::setRecord (float frequency, float q)
+template <typename Sample>
+void PlainChain<Sample>::setRecord (float frequency, float q)
 {
     coeffs = juce::dsp::IIR::Coefficients<float>::makeAllPass (sampleRate_, std::min (frequency, sampleRate_ * 0.49f), q);
+
+    // The float record's values, promoted; a0 = 1 leaves them as they are.
+    typename juce::dsp::IIR::Coefficients<Sample>::Ptr record;
+    if constexpr (std::is_same_v<Sample, float>)
+    {
+        record = coeffs;
+    }
+    else
+    {
+        const auto* c = coeffs->getRawCoefficients();
+        record = new juce::dsp::IIR::Coefficients<Sample> (c[0], c[1], c[2], 1.0, c[3], c[4]);
+    }
+
     for (auto& channel : filters_)
         for (auto& filter : channel)
-            filter.coefficients = coeffs;
+            filter.coefficients = record;
 }
 
-void ReferenceChain::process (juce::AudioBuffer<float>& buffer, const ChainParameters& p)
+template <typename Sample>
+void PlainChain<Sample>::process (juce::AudioBuffer<float>& buffer, const ChainParameters& p)
 {
     const juce::ScopedNoDenormals noDenormals;
     if (juce::exactlyEqual (p.active, 0.0f))
@@ -83,8 +101,8 @@ void ReferenceChain::process (juce::AudioBuffer<float>& buffer, const ChainParam
             behindTarget_ = false;
         }
 
-        const float x0 = ch0[i], x1 = ch1[i];
-        float v0 = x0, v1 = x1;
+        const Sample x0 = ch0[i], x1 = ch1[i];
+        Sample v0 = x0, v1 = x1;
         for (size_t k = 0; k < 64; ++k)
         {
             v0 = filters_[0][k].processSample (v0);
@@ -96,14 +114,14 @@ void ReferenceChain::process (juce::AudioBuffer<float>& buffer, const ChainParam
 
         const float s = stage_.getNextValue();
         const int k = (int) std::floor (s);
-        float t = s - (float) k;
+        Sample t = s - (float) k;
 
-        float lower0, lower1, upper0, upper1;
+        Sample lower0, lower1, upper0, upper1;
         if (k >= 64)
         {
             lower0 = upper0 = stageOutputs_[0][63];
             lower1 = upper1 = stageOutputs_[1][63];
-            t = 0.0f;
+            t = 0;
         }
         else
         {
@@ -113,9 +131,9 @@ void ReferenceChain::process (juce::AudioBuffer<float>& buffer, const ChainParam
             upper1 = stageOutputs_[1][(size_t) k];
         }
 
-        const float gg = gain_.getNextValue();
-        ch0[i] = gg * (lower0 + (upper0 - lower0) * t);
-        ch1[i] = gg * (lower1 + (upper1 - lower1) * t);
+        const Sample gg = gain_.getNextValue();
+        ch0[i] = (float) (gg * (lower0 + (upper0 - lower0) * t));
+        ch1[i] = (float) (gg * (lower1 + (upper1 - lower1) * t));
     }
 
     // A filter's state goes non-finite exactly when one of its outputs does, and stays so.
@@ -124,5 +142,8 @@ void ReferenceChain::process (juce::AudioBuffer<float>& buffer, const ChainParam
             for (auto& filter : channel)
                 filter.reset();
 }
+
+template class PlainChain<float>;
+template class PlainChain<double>;
 
 } // namespace test

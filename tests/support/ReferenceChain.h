@@ -17,12 +17,14 @@ struct ChainParameters
 };
 
 // The all-pass chain written the plain way: 128 juce::dsp::IIR::Filter objects and a freshly made
-// record for every coefficient update. It is the oracle that the product's chain must match bit
-// for bit, and the baseline its speed is measured against.
-class ReferenceChain
+// float record for every coefficient update, the filters working in `Sample`. In double it is the
+// oracle that the product's chain must match bit for bit; in float it is the plain single-precision
+// form, the baseline the product's speed is measured against.
+template <typename Sample>
+class PlainChain
 {
 public:
-    ReferenceChain();
+    PlainChain();
 
     void prepare (double sampleRate);
     void process (juce::AudioBuffer<float>& buffer, const ChainParameters& p);
@@ -33,11 +35,14 @@ private:
     void setRecord (float frequency, float q);
 
     float sampleRate_ = 44100.0f;
-    std::array<std::array<juce::dsp::IIR::Filter<float>, 64>, 2> filters_;
-    std::array<std::array<float, 64>, 2> stageOutputs_ {};
+    std::array<std::array<juce::dsp::IIR::Filter<Sample>, 64>, 2> filters_;
+    std::array<std::array<Sample, 64>, 2> stageOutputs_ {};
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> stage_, freq_, q_, gain_;
     float lastFreq_ = 0.0f, lastQ_ = 0.0f;
     bool behindTarget_ = false;
 };
+
+using ReferenceChain = PlainChain<double>;
+using SinglePrecisionChain = PlainChain<float>;
 
 } // namespace test
