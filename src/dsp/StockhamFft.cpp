@@ -11,6 +11,20 @@ using Complex = juce::dsp::Complex<float>;
 
 constexpr int maxSize = 1 << StockhamFft::maxOrder;
 
+#if defined(_MSC_VER) && ! defined(__clang__)
+ #define VEERLINE_NOINLINE __declspec(noinline)
+#else
+ #define VEERLINE_NOINLINE __attribute__ ((noinline))
+#endif
+
+// Out of line, so that only a transform that finds the engine's own memory taken grows its stack.
+template <typename Body>
+VEERLINE_NOINLINE void onStack (Body& body) noexcept
+{
+    std::array<float, 4 * maxSize> work;
+    body (work.data());
+}
+
 // Four inputs at distance n / 4 go into four outputs side by side, each output after the first
 // turned by its twiddle. `count` runs of this lie next to each other (the stride of the pass),
 // which is the loop the compiler vectorises.
@@ -101,7 +115,7 @@ void StockhamFft::install()
     (void) engine;
 }
 
-StockhamFft::StockhamFft (int order) : size (1 << order)
+StockhamFft::StockhamFft (int order) : size (1 << order), work ((size_t) (4 << order), 0.0f)
 {
     for (int n = size; n >= 4; n /= 4)
     {
@@ -117,6 +131,20 @@ StockhamFft::StockhamFft (int order) : size (1 << order)
                 }
             }
         }
+    }
+}
+
+template <typename Body>
+void StockhamFft::withWork (Body&& body) const noexcept
+{
+    if (! workInUse.test_and_set (std::memory_order_acquire))
+    {
+        body (work.data());
+        workInUse.clear (std::memory_order_release);
+    }
+    else
+    {
+        onStack (body);
     }
 }
 
@@ -164,63 +192,66 @@ StockhamFft::Split StockhamFft::transform (Split x, Split y) const noexcept
 
 void StockhamFft::perform (const Complex* input, Complex* output, bool inverse) const noexcept
 {
-    std::array<float, 4 * maxSize> work;
-    const Split a { work.data(), work.data() + size };
-    const Split b { work.data() + 2 * size, work.data() + 3 * size };
+    withWork ([&] (float* memory) {
+        const Split a { memory, memory + size };
+        const Split b { memory + 2 * size, memory + 3 * size };
 
-    // Read before anything is written, so input and output may be the same array.
-    for (int k = 0; k < size; ++k)
-    {
-        a.re[k] = input[k].real();
-        a.im[k] = input[k].imag();
-    }
+        // Read before anything is written, so input and output may be the same array.
+        for (int k = 0; k < size; ++k)
+        {
+            a.re[k] = input[k].real();
+            a.im[k] = input[k].imag();
+        }
 
-    const auto result = inverse ? transform<true> (a, b) : transform<false> (a, b);
-    const auto scale = inverse ? 1.0f / (float) size : 1.0f;
-    for (int k = 0; k < size; ++k)
-        output[k] = { result.re[k] * scale, result.im[k] * scale };
+        const auto result = inverse ? transform<true> (a, b) : transform<false> (a, b);
+        const auto scale = inverse ? 1.0f / (float) size : 1.0f;
+        for (int k = 0; k < size; ++k)
+            output[k] = { result.re[k] * scale, result.im[k] * scale };
+    });
 }
 
 void StockhamFft::performRealOnlyForwardTransform (float* data, bool) const noexcept
 {
-    std::array<float, 4 * maxSize> work;
-    const Split a { work.data(), work.data() + size };
-    const Split b { work.data() + 2 * size, work.data() + 3 * size };
+    withWork ([&] (float* memory) {
+        const Split a { memory, memory + size };
+        const Split b { memory + 2 * size, memory + 3 * size };
 
-    for (int k = 0; k < size; ++k)
-    {
-        a.re[k] = data[k];
-        a.im[k] = 0.0f;
-    }
+        for (int k = 0; k < size; ++k)
+        {
+            a.re[k] = data[k];
+            a.im[k] = 0.0f;
+        }
 
-    const auto result = transform<false> (a, b);
-    auto* output = reinterpret_cast<Complex*> (data);
-    for (int k = 0; k < size; ++k)
-        output[k] = { result.re[k], result.im[k] };
+        const auto result = transform<false> (a, b);
+        auto* output = reinterpret_cast<Complex*> (data);
+        for (int k = 0; k < size; ++k)
+            output[k] = { result.re[k], result.im[k] };
+    });
 }
 
 void StockhamFft::performRealOnlyInverseTransform (float* data) const noexcept
 {
-    std::array<float, 4 * maxSize> work;
-    const Split a { work.data(), work.data() + size };
-    const Split b { work.data() + 2 * size, work.data() + 3 * size };
+    withWork ([&] (float* memory) {
+        const Split a { memory, memory + size };
+        const Split b { memory + 2 * size, memory + 3 * size };
 
-    // The upper half is the mirror of the lower, as the spectrum of a real signal is.
-    const auto* bins = reinterpret_cast<const Complex*> (data);
-    for (int k = 0; k < size; ++k)
-    {
-        const auto bin = k < size / 2 ? bins[k] : std::conj (bins[size - k]);
-        a.re[k] = bin.real();
-        a.im[k] = bin.imag();
-    }
+        // The upper half is the mirror of the lower, as the spectrum of a real signal is.
+        const auto* bins = reinterpret_cast<const Complex*> (data);
+        for (int k = 0; k < size; ++k)
+        {
+            const auto bin = k < size / 2 ? bins[k] : std::conj (bins[size - k]);
+            a.re[k] = bin.real();
+            a.im[k] = bin.imag();
+        }
 
-    const auto result = transform<true> (a, b);
-    const auto scale = 1.0f / (float) size;
-    for (int k = 0; k < size; ++k)
-    {
-        data[k] = result.re[k] * scale;
-        data[k + size] = result.im[k] * scale;
-    }
+        const auto result = transform<true> (a, b);
+        const auto scale = 1.0f / (float) size;
+        for (int k = 0; k < size; ++k)
+        {
+            data[k] = result.re[k] * scale;
+            data[k + size] = result.im[k] * scale;
+        }
+    });
 }
 
 } // namespace th

@@ -2,6 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <atomic>
 #include <vector>
 
 namespace th
@@ -14,8 +15,11 @@ namespace th
 //
 // Same results as JUCE's engines within float rounding, and the same conventions: the inverse is
 // scaled by 1 / size; the real-only forward transform writes all size bins; the real-only inverse
-// reads bins 0 to size / 2 and writes real parts then imaginary parts. The working arrays live on
-// the caller's stack, so one FFT may be used from several threads at once, as JUCE's engines allow.
+// reads bins 0 to size / 2 and writes real parts then imaginary parts. The working arrays are the
+// engine's own, written when it is made, so that a transform on an audio thread touches no page for
+// the first time (on the stack it would: 64 KB of it for the first transform); a transform that finds
+// them taken by another thread works on its stack instead, so one FFT may still be used from several
+// threads at once, as JUCE's engines allow.
 class StockhamFft final : public juce::dsp::FFT::Instance
 {
 public:
@@ -23,7 +27,7 @@ public:
     // FFTW, Intel's MKL and IPP), which are faster still where they are present.
     static constexpr int priority = 4;
     static constexpr int minOrder = 1;
-    static constexpr int maxOrder = 12; // the working arrays take 16 bytes per point of stack
+    static constexpr int maxOrder = 12; // the working arrays take 16 bytes per point
 
     // Null for orders outside minOrder to maxOrder, which JUCE's own engines then take.
     static StockhamFft* create (int order);
@@ -51,12 +55,19 @@ private:
     template <bool inverse>
     Split transform (Split a, Split b) const noexcept;
 
+    // Calls body with four arrays of size floats side by side.
+    template <typename Body>
+    void withWork (Body&& body) const noexcept;
+
     int size;
 
     // Per radix-4 pass with n points per transform: the real parts of W^p, then the imaginary parts,
     // for W = exp (-2 pi i / n), then for W^2 and W^3, p from 0 to n / 4 - 1.
     std::vector<float> twiddles;
     std::vector<size_t> passOffsets;
+
+    mutable std::vector<float> work;
+    mutable std::atomic_flag workInUse = ATOMIC_FLAG_INIT;
 };
 
 } // namespace th

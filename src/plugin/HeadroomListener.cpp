@@ -46,6 +46,9 @@ void HeadroomListener::start (double sampleRate)
     auto capture = std::make_unique<Capture>();
     capture->sampleRate = sampleRate;
     capture->audio.setSize (2, (int) std::ceil (listenSeconds * sampleRate));
+    // Written through here: a page the audio thread touched first would be mapped inside its block.
+    for (int c = 0; c < capture->audio.getNumChannels(); ++c)
+        juce::FloatVectorOperations::clear (capture->audio.getWritePointer (c), capture->audio.getNumSamples());
     capture->generation = ++generation_;
 
     heardMilliseconds_.store (0, std::memory_order_relaxed);

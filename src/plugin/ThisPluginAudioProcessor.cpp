@@ -1,6 +1,7 @@
 #include "plugin/ThisPluginAudioProcessor.h"
 
 #include "editor/ThisPluginAudioProcessorEditor.h"
+#include "plugin/OwnImage.h"
 #include "plugin/SavedState.h"
 
 #include <cmath>
@@ -36,6 +37,8 @@ void ThisPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
 
     // What was heard at another rate is searched as it is; the rest goes on.
     headroomListener_.audioStopped (sampleRate);
+
+    th::OwnImage::mapIn();
 }
 
 void ThisPluginAudioProcessor::releaseResources()

@@ -1,6 +1,7 @@
 #include "ClapPlugin.h"
 
 #include "support/ArtefactPath.h"
+#include "support/PacedAudioThread.h"
 #include "support/RealtimeSafe.h"
 #include "support/RenderScenario.h"
 #include "support/ScenarioStereo.h"
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <limits>
 #include <thread>
 
@@ -320,10 +322,12 @@ TEST (ClapHost, GarbageOrTruncatedStateLeavesAWorkingPlugin)
 }
 
 #if defined(__linux__)
-// A user opens the editor in the host's window, chooses "Listen and Suggest Headroom" from its menu with
-// the mouse and keyboard and plays a drum loop: the plug-in listens on the audio thread without
-// allocating, locking or waiting, and sends stage, freq and slope, each inside a gesture, as the tool
-// suggests for the same audio; the editor's undo button sends the old values back.
+// While the host plays 64-frame blocks in real time, a user opens the editor in the host's window,
+// chooses "Listen and Suggest Headroom" from its menu with the mouse and keyboard and plays a drum loop:
+// the plug-in listens on the audio thread without allocating, locking, waiting or touching a page for
+// the first time (also in the blocks right after the editor opens and at the first spectrum transform),
+// and sends stage, freq and slope, each inside a gesture, as the tool suggests for the same audio; the
+// editor's undo button sends the old values back.
 TEST (ClapHost, SuggestsHeadroomChosenFromTheEditorsMenu)
 {
     userinput::UserInput input;
@@ -334,11 +338,48 @@ TEST (ClapHost, SuggestsHeadroomChosenFromTheEditorsMenu)
     const auto expected = suggestion::suggestedByTool (loop, error);
     ASSERT_TRUE (expected.has_value()) << error;
 
-    // As hosts do: Xlib's default handler would end the process over harmless errors, such as
-    // properties for window-manager atoms that Xvfb without a window manager lacks.
-    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
     auto plugin = create();
     ASSERT_NE (plugin, nullptr);
+
+    // Stage, freq and slope, and their values before.
+    const auto* paramsExtension = plugin->extension<clap_plugin_params> (CLAP_EXT_PARAMS);
+    std::vector<clap_id> ids;
+    std::vector<double> before;
+    for (const char* name : { "Stage", "Freq", "Slope" })
+        for (const auto& p : plugin->parameters())
+            if (std::strcmp (p.name, name) == 0)
+            {
+                ids.push_back (p.id);
+                before.push_back (0.0);
+                paramsExtension->get_value (plugin->get(), p.id, &before.back());
+            }
+    ASSERT_EQ (ids.size(), 3u);
+
+    // Silence until the menu has been used (the plug-in keeps no digital silence), then the loop once,
+    // then silence while the user goes on.
+    constexpr uint32_t frames = 64;
+    ASSERT_TRUE (plugin->activate (suggestion::sampleRate, frames));
+    const bool watched = guard::isAvailable() && guard::watchModule (library().entry());
+    guard::reset();
+    suggestion::LoopFeed feed (loop);
+    std::atomic<bool> applied { false };
+    EventList none;
+    Stereo block (frames);
+    guard::PacedAudioThread audio (
+        suggestion::sampleRate, (int) frames,
+        [&] {
+            for (const auto& e : plugin->recordedOutput())
+                if (e.type == CLAP_EVENT_PARAM_GESTURE_END && e.param == ids[2])
+                    applied = true;
+            feed.fill (block.left.data(), block.right.data(), frames);
+        },
+        [&] { plugin->process (block.channels, block.channels, frames, none); });
+    plugin->runMainLoop (300);
+
+    // As hosts do: Xlib's default handler would end the process over harmless errors, such as
+    // properties for window-manager atoms that Xvfb without a window manager lacks.
+    audio.mark();
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
     const auto* gui = plugin->extension<clap_plugin_gui> (CLAP_EXT_GUI);
     ASSERT_NE (gui, nullptr);
     ASSERT_TRUE (gui->is_api_supported (plugin->get(), CLAP_WINDOW_API_X11, false));
@@ -359,48 +400,10 @@ TEST (ClapHost, SuggestsHeadroomChosenFromTheEditorsMenu)
     ASSERT_TRUE (gui->show (plugin->get()));
     plugin->runMainLoop (1000);
 
-    // Stage, freq and slope, and their values before.
-    const auto* paramsExtension = plugin->extension<clap_plugin_params> (CLAP_EXT_PARAMS);
-    std::vector<clap_id> ids;
-    std::vector<double> before;
-    for (const char* name : { "Stage", "Freq", "Slope" })
-        for (const auto& p : plugin->parameters())
-            if (std::strcmp (p.name, name) == 0)
-            {
-                ids.push_back (p.id);
-                before.push_back (0.0);
-                paramsExtension->get_value (plugin->get(), p.id, &before.back());
-            }
-    ASSERT_EQ (ids.size(), 3u);
-
     const auto topLeft = input.screenPositionOf (parent);
     ASSERT_TRUE (topLeft.has_value());
     const userinput::EditorOnScreen onScreen { *topLeft, (int) width, (int) height };
     const userinput::Pump pump = [&] (int ms) { plugin->runMainLoop (ms); };
-
-    // Silence until the menu has been used (the plug-in keeps no digital silence), then the loop once,
-    // then silence while the user goes on.
-    ASSERT_TRUE (plugin->activate (suggestion::sampleRate, 512));
-    const bool watched = guard::isAvailable() && guard::watchModule (library().entry());
-    guard::reset();
-    suggestion::LoopFeed feed (loop);
-    std::atomic<bool> stop { false }, applied { false };
-    std::thread audio ([&] {
-        EventList none;
-        Stereo block (512);
-        while (! stop.load())
-        {
-            feed.fill (block.left.data(), block.right.data(), 512);
-            {
-                const guard::AudioThreadScope scope;
-                plugin->process (block.channels, block.channels, 512, none);
-            }
-            for (const auto& e : plugin->recordedOutput())
-                if (e.type == CLAP_EVENT_PARAM_GESTURE_END && e.param == ids[2])
-                    applied = true;
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        }
-    });
 
     EXPECT_TRUE (userinput::chooseSuggestFromMenu (input, onScreen, pump)) << "the header menu did not open";
     feed.play();
@@ -409,14 +412,14 @@ TEST (ClapHost, SuggestsHeadroomChosenFromTheEditorsMenu)
     pump (1000);                         // the undo history takes the change a moment later
     input.click (onScreen.at (285, 16)); // the editor's undo button
     pump (1000);
-    stop = true;
-    audio.join();
+    const auto timing = audio.stop();
     auto r = guard::report();
     r.watched = watched;
     plugin->deactivate();
     gui->destroy (plugin->get());
     XDestroyWindow (display, parent);
     XCloseDisplay (display);
+    std::cout << "  " << guard::PacedAudioThread::describe (timing, r.pageFaults) << std::endl;
 
     EXPECT_TRUE (feed.hasFinished());
     EXPECT_TRUE (guard::realtimeSafe (r));

@@ -1,4 +1,5 @@
 #include "support/AudioThreadGuard.h"
+#include "support/PacedAudioThread.h"
 #include "support/RealtimeSafe.h"
 #include "support/SineFit.h"
 #include "support/SuggestionReference.h"
@@ -311,7 +312,7 @@ TEST (Host, SurvivesWhatHostsDo)
     }
 }
 
-// Plays the plug-in the way a host does, with every allocation, free, lock and wait on the audio thread
+// Plays the plug-in the way a host does, with every allocation, free, lock, wait and page fault on the audio thread
 // counted inside the plug-in's process call: blocks of 1 to 4096 frames at 48 and then 96 kHz, "active"
 // toggled, the editor opened and closed and the project's state restored from the message thread, and,
 // when `automate`, all five parameters automated (jumps and ramps) from the audio and message threads.
@@ -335,6 +336,7 @@ guard::Report playGuarded (Hosted& h, bool automate, int64_t& blocks)
 
         std::atomic<bool> stop { false };
         std::thread audio ([&] {
+            guard::prepareAudioThread();
             juce::AudioBuffer<float> buffer (2, 4096);
             juce::MidiBuffer midi;
             std::mt19937 rng (7);
@@ -385,7 +387,8 @@ guard::Report playGuarded (Hosted& h, bool automate, int64_t& blocks)
     const auto r = guard::report();
     std::cout << "  " << blocks << " blocks: " << r.allocations << " allocations (" << r.loaderAllocations
               << " for thread-locals), " << r.frees << " frees, " << r.waits << " condition-variable calls, "
-              << r.mutexCalls << " mutex calls on " << r.mutexes.size() << " mutex(es)" << std::endl;
+              << r.mutexCalls << " mutex calls on " << r.mutexes.size() << " mutex(es), " << r.pageFaults << " page faults in "
+              << r.scopesWithPageFaults << " blocks (first: block " << r.firstScopeWithPageFaults << ")" << std::endl;
     for (const auto& caller : r.callers)
         std::cout << "    " << caller << std::endl;
     return r;
@@ -423,6 +426,7 @@ TEST (Host, AudioThreadNeitherAllocatesNorLocks)
     EXPECT_EQ (r.waits, 0);
     EXPECT_LE (r.mutexes.size(), 1u);
     EXPECT_EQ (r.mutexCalls, 2 * blocks);
+    EXPECT_EQ (r.pageFaults, 0);
 
     // Automation: JUCE tells each parameter's listeners (the wrapper, the tree, the editor's
     // attachments) under that parameter's listener locks, two per parameter; nothing may allocate,
@@ -433,6 +437,7 @@ TEST (Host, AudioThreadNeitherAllocatesNorLocks)
     EXPECT_EQ (r.allocations, r.loaderAllocations);
     EXPECT_EQ (r.frees, 0);
     EXPECT_EQ (r.waits, 0);
+    EXPECT_EQ (r.pageFaults, 0);
     EXPECT_LE (r.mutexes.size(), 1u + 2u * 5u);
 }
 
@@ -694,10 +699,12 @@ struct ParameterLog : juce::AudioProcessorListener
     std::vector<Event> events;
 };
 
-// A user in a host opens the editor, chooses "Listen and Suggest Headroom" from its menu with the mouse
-// and keyboard and plays a drum loop: the plug-in listens on the audio thread without allocating,
-// locking or waiting, searches, and sets stage, freq and slope as the tool suggests for the same audio,
-// each as one gesture the host records; the editor's undo button takes it back.
+// While a host plays 64-frame blocks in real time, a user opens the editor, chooses "Listen and Suggest
+// Headroom" from its menu with the mouse and keyboard and plays a drum loop: the plug-in listens on the
+// audio thread without allocating, locking, waiting or touching a page for the first time (also in the
+// blocks right after the editor opens and at the first spectrum transform), searches, and sets stage,
+// freq and slope as the tool suggests for the same audio, each as one gesture the host records; the
+// editor's undo button takes it back.
 TEST (Host, SuggestsHeadroomChosenFromTheEditorsMenu)
 {
     userinput::UserInput input;
@@ -709,11 +716,28 @@ TEST (Host, SuggestsHeadroomChosenFromTheEditorsMenu)
     const auto expected = suggestion::suggestedByTool (loop, error);
     ASSERT_TRUE (expected.has_value()) << error;
 
-    Hosted h (suggestion::sampleRate, 512);
+    constexpr int block = 64;
+    Hosted h (suggestion::sampleRate, block);
     ASSERT_NE (h.plugin, nullptr);
     const bool guarded = guard::isAvailable() && h.watchWithGuard();
     EXPECT_TRUE (guarded || ! guard::isAvailable());
+    const std::array<float, 3> before { h.param (1)->getValue(), h.param (2)->getValue(), h.param (3)->getValue() };
+    ParameterLog log;
+    h.plugin->addListener (&log);
 
+    // Silence until the menu has been used (the plug-in keeps no digital silence), then the loop once.
+    suggestion::LoopFeed feed (loop);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    guard::reset();
+    h.plugin->prepareToPlay (suggestion::sampleRate, block);
+    guard::PacedAudioThread audio (
+        suggestion::sampleRate, block, [&] { feed.fill (buffer.getWritePointer (0), buffer.getWritePointer (1), block); },
+        [&] { h.plugin->processBlock (buffer, midi); });
+    const userinput::Pump pump = [] (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); };
+    pump (300);
+
+    audio.mark();
     XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
     std::unique_ptr<juce::AudioProcessorEditor> editor (h.plugin->createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
@@ -721,31 +745,7 @@ TEST (Host, SuggestsHeadroomChosenFromTheEditorsMenu)
     window.setContentNonOwned (editor.get(), true);
     window.setTopLeftPosition (40, 40);
     window.setVisible (true);
-    const userinput::Pump pump = [] (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); };
     pump (1000);
-
-    const std::array<float, 3> before { h.param (1)->getValue(), h.param (2)->getValue(), h.param (3)->getValue() };
-    ParameterLog log;
-    h.plugin->addListener (&log);
-
-    // Silence until the menu has been used (the plug-in keeps no digital silence), then the loop once.
-    suggestion::LoopFeed feed (loop);
-    std::atomic<bool> stop { false };
-    guard::reset();
-    h.plugin->prepareToPlay (suggestion::sampleRate, 512);
-    std::thread audio ([&] {
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
-        while (! stop.load())
-        {
-            feed.fill (buffer.getWritePointer (0), buffer.getWritePointer (1), 512);
-            {
-                const guard::AudioThreadScope scope;
-                h.plugin->processBlock (buffer, midi);
-            }
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        }
-    });
 
     const auto bounds = editor->getScreenBounds();
     const userinput::EditorOnScreen onScreen { { bounds.getX(), bounds.getY() }, bounds.getWidth(), bounds.getHeight() };
@@ -755,11 +755,11 @@ TEST (Host, SuggestsHeadroomChosenFromTheEditorsMenu)
     // Found, set and told to the host: the last of the three gestures has ended.
     for (int waited = 0; waited < 60000 && log.of (3).first.find ("end") == std::string::npos; waited += 100)
         pump (100);
-    stop = true;
-    audio.join();
+    const auto timing = audio.stop();
     auto r = guard::report();
     r.watched = guarded;
     h.plugin->releaseResources();
+    std::cout << "  " << guard::PacedAudioThread::describe (timing, r.pageFaults) << std::endl;
 
     EXPECT_TRUE (feed.hasFinished());
     EXPECT_TRUE (guard::realtimeSafe (r, 1)); // JUCE's callback lock, uncontended

@@ -2,6 +2,7 @@
 #include "Lv2Report.h"
 
 #include "support/ArtefactPath.h"
+#include "support/PacedAudioThread.h"
 #include "support/RealtimeSafe.h"
 #include "support/RenderScenario.h"
 #include "support/ScenarioStereo.h"
@@ -9,9 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <limits>
 #include <regex>
 #include <thread>
@@ -280,10 +283,12 @@ TEST (Lv2Host, GarbageOrTruncatedStateLeavesAWorkingPlugin)
 }
 
 #if defined(__linux__)
-// A user opens the plug-in's UI in the host's window, chooses "Listen and Suggest Headroom" from its
-// menu with the mouse and keyboard and plays a drum loop: the plug-in listens on the audio thread without
-// allocating, locking or waiting, and reports stage, freq and slope on its notification port as the tool
-// suggests for the same audio; the UI's undo button brings the defaults back.
+// While the host plays 64-frame blocks in real time, a user opens the plug-in's UI in the host's window,
+// chooses "Listen and Suggest Headroom" from its menu with the mouse and keyboard and plays a drum loop:
+// the plug-in listens on the audio thread without allocating, locking, waiting or touching a page for
+// the first time (also in the blocks right after the UI opens and at the first spectrum transform), and
+// reports stage, freq and slope on its notification port as the tool suggests for the same audio; the
+// UI's undo button brings the defaults back.
 TEST (Lv2Host, SuggestsHeadroomChosenFromTheEditorsMenu)
 {
     userinput::UserInput input;
@@ -294,11 +299,34 @@ TEST (Lv2Host, SuggestsHeadroomChosenFromTheEditorsMenu)
     const auto expected = suggestion::suggestedByTool (loop, error);
     ASSERT_TRUE (expected.has_value()) << error;
 
+    constexpr uint32_t frames = 64;
+    auto plugin = load (suggestion::sampleRate, (int) frames);
+    ASSERT_NE (plugin, nullptr);
+    const std::string uris[] { parameterUri (1), parameterUri (2), parameterUri (3) };
+    const float wanted[] { (float) expected->stage, (float) expected->freq, (float) expected->slope };
+    const float defaults[] { 32.0f, 1000.0f, 0.0f };
+
+    // Silence until the menu has been used (the plug-in keeps no digital silence), then the loop once,
+    // then silence while the user goes on.
+    const bool watched = guard::isAvailable() && guard::watchModule (lilv_instance_get_descriptor (plugin->instance()));
+    guard::reset();
+    suggestion::LoopFeed feed (loop);
+    std::atomic<float> reported[3] { -1.0f, -1.0f, -1.0f };
+    Stereo block (frames);
+    guard::PacedAudioThread audio (
+        suggestion::sampleRate, (int) frames,
+        [&] {
+            for (size_t i = 0; i < 3; ++i)
+                reported[i] = plugin->reportedValue (uris[i].c_str());
+            feed.fill (block.left.data(), block.right.data(), frames);
+        },
+        [&] { plugin->run (block.channels, block.channels, frames); });
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+
     // As hosts do: Xlib's default handler would end the process over harmless errors, such as
     // properties for window-manager atoms that Xvfb without a window manager lacks.
+    audio.mark();
     XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-    auto plugin = load (suggestion::sampleRate, 512);
-    ASSERT_NE (plugin, nullptr);
     Display* display = XOpenDisplay (nullptr);
     ASSERT_NE (display, nullptr);
     const auto parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 40, 40, 400, 343, 0, 0, 0);
@@ -316,32 +344,6 @@ TEST (Lv2Host, SuggestsHeadroomChosenFromTheEditorsMenu)
     const userinput::EditorOnScreen onScreen { *topLeft, editor->width(), editor->height() };
     const userinput::Pump pump = [&] (int ms) { editor->idleFor (ms); };
 
-    const std::string uris[] { parameterUri (1), parameterUri (2), parameterUri (3) };
-    const float wanted[] { (float) expected->stage, (float) expected->freq, (float) expected->slope };
-    const float defaults[] { 32.0f, 1000.0f, 0.0f };
-
-    // Silence until the menu has been used (the plug-in keeps no digital silence), then the loop once,
-    // then silence while the user goes on.
-    const bool watched = guard::isAvailable() && guard::watchModule (lilv_instance_get_descriptor (plugin->instance()));
-    guard::reset();
-    suggestion::LoopFeed feed (loop);
-    std::atomic<bool> stop { false };
-    std::atomic<float> reported[3] { -1.0f, -1.0f, -1.0f };
-    std::thread audio ([&] {
-        Stereo block (512);
-        while (! stop.load())
-        {
-            feed.fill (block.left.data(), block.right.data(), 512);
-            {
-                const guard::AudioThreadScope scope;
-                plugin->run (block.channels, block.channels, 512);
-            }
-            for (size_t i = 0; i < 3; ++i)
-                reported[i] = plugin->reportedValue (uris[i].c_str());
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        }
-    });
-
     EXPECT_TRUE (userinput::chooseSuggestFromMenu (input, onScreen, pump)) << "the header menu did not open";
     feed.play();
     for (int waited = 0; waited < 60000 && std::abs (reported[2].load() - wanted[2]) > 1.0e-4f; waited += 100)
@@ -350,14 +352,14 @@ TEST (Lv2Host, SuggestsHeadroomChosenFromTheEditorsMenu)
     const float suggested[] { reported[0], reported[1], reported[2] };
     input.click (onScreen.at (285, 16)); // the undo button
     pump (1000);
-    stop = true;
-    audio.join();
+    const auto timing = audio.stop();
     auto r = guard::report();
     r.watched = watched;
 
     editor.reset();
     XDestroyWindow (display, parent);
     XCloseDisplay (display);
+    std::cout << "  " << guard::PacedAudioThread::describe (timing, r.pageFaults) << std::endl;
 
     EXPECT_TRUE (feed.hasFinished());
     EXPECT_TRUE (guard::realtimeSafe (r, 1)); // JUCE's callback lock, uncontended

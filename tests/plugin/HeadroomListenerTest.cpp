@@ -121,7 +121,8 @@ TEST_F (Listening, SuggestsWhatTheToolsSearchFindsAsOneUndoableStep)
 }
 
 // While listening, the process call takes the buffer on offer, fills it and hands it back without
-// allocating, freeing, locking or waiting; the search runs on its own thread.
+// allocating, freeing, locking, waiting or touching a page for the first time; the search runs on its
+// own thread.
 TEST_F (Listening, TheAudioThreadNeitherAllocatesNorLocks)
 {
     if (! guard::isAvailable())
@@ -130,6 +131,7 @@ TEST_F (Listening, TheAudioThreadNeitherAllocatesNorLocks)
     const auto audio = kicks (11.0);
     static const int inThisModule = 0;
     ASSERT_TRUE (guard::watchModule (&inThisModule));
+    guard::prepareAudioThread();
     guard::reset();
 
     juce::AudioBuffer<float> block (2, blockSize);

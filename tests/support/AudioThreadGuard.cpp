@@ -16,6 +16,7 @@
  #include <link.h>
  #include <malloc.h>
  #include <pthread.h>
+ #include <sys/resource.h>
 
  #include <cstdio>
  #include <cstring>
@@ -46,6 +47,20 @@ enum Kind { allocation,
 thread_local bool insideProcess = false;
 
 std::atomic<int64_t> counts[4] {};
+
+// Page faults of the guarded thread inside its scopes: each is the kernel mapping a page on first
+// touch (or reading one back), which stalls the thread as a lock would.
+thread_local long faultsAtScopeStart = 0;
+// Faults the guard itself takes while noting a call (the unwinder reading tables for the first time).
+thread_local long faultsOfTheGuard = 0;
+std::atomic<int64_t> pageFaults { 0 }, scopes { 0 }, scopesWithFaults { 0 }, firstScopeWithFaults { -1 };
+
+long threadPageFaults() noexcept
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
 
 // The plug-in's code, as one address range: a call counts only when the plug-in is on its stack, so the
 // host's own work around the process call (JUCE's hosting code) is left out.
@@ -112,6 +127,7 @@ inline void note (Kind kind, const void* object = nullptr) noexcept
 
     // Off while unwinding, so that anything the unwinder calls is not counted.
     insideProcess = false;
+    const auto faultsBefore = threadPageFaults();
     void* frames[maxFrames];
     const auto numFrames = backtrace (frames, maxFrames);
     const auto fromPlugin = std::any_of (frames, frames + numFrames, inModule);
@@ -122,6 +138,7 @@ inline void note (Kind kind, const void* object = nullptr) noexcept
             noteMutex (object);
         noteSite (kind, frames, numFrames);
     }
+    faultsOfTheGuard += threadPageFaults() - faultsBefore;
     insideProcess = true;
 }
 
@@ -375,8 +392,54 @@ bool watchModule (const void* anyAddressInside) noexcept
     return search.end > search.begin;
 }
 
-AudioThreadScope::AudioThreadScope() noexcept { insideProcess = true; }
-AudioThreadScope::~AudioThreadScope() { insideProcess = false; }
+AudioThreadScope::AudioThreadScope() noexcept
+{
+    faultsOfTheGuard = 0;
+    faultsAtScopeStart = threadPageFaults();
+    insideProcess = true;
+}
+
+AudioThreadScope::~AudioThreadScope()
+{
+    insideProcess = false;
+    const auto faults = threadPageFaults() - faultsAtScopeStart - faultsOfTheGuard;
+    const auto index = scopes.fetch_add (1);
+    if (faults > 0)
+    {
+        pageFaults.fetch_add (faults);
+        scopesWithFaults.fetch_add (1);
+        int64_t none = -1;
+        firstScopeWithFaults.compare_exchange_strong (none, index);
+    }
+}
+
+void prepareAudioThread() noexcept
+{
+    // Written through a volatile pointer, so the compiler keeps every store.
+    char area[stackToPrefault];
+    volatile char* p = area;
+    for (size_t i = 0; i < sizeof (area); i += 256)
+        p[i] = 0;
+
+    // The host program's own code and constants (the first module listed is the program), unless the
+    // program is the watched module itself, as in the unit tests.
+    dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void*) {
+        for (int i = 0; i < info->dlpi_phnum; ++i)
+            if (info->dlpi_phdr[i].p_type == PT_LOAD && inModule (reinterpret_cast<const void*> (info->dlpi_addr + info->dlpi_phdr[i].p_vaddr)))
+                return 1;
+        for (int i = 0; i < info->dlpi_phnum; ++i)
+        {
+            const auto& segment = info->dlpi_phdr[i];
+            if (segment.p_type != PT_LOAD || (segment.p_flags & PF_W) != 0)
+                continue;
+            const auto begin = info->dlpi_addr + segment.p_vaddr;
+            for (auto page = begin & ~(uintptr_t) 4095; page < begin + segment.p_memsz; page += 4096)
+                (void) *reinterpret_cast<const volatile unsigned char*> (page);
+        }
+        return 1;
+    },
+                     nullptr);
+}
 
 void reset() noexcept
 {
@@ -385,6 +448,10 @@ void reset() noexcept
     for (auto& m : mutexes)
         m.store (nullptr);
     numSites.store (0);
+    pageFaults.store (0);
+    scopes.store (0);
+    scopesWithFaults.store (0);
+    firstScopeWithFaults.store (-1);
 }
 
 Report report()
@@ -394,6 +461,10 @@ Report report()
     r.frees = counts[release].load();
     r.waits = counts[wait].load();
     r.mutexCalls = counts[mutex].load();
+    r.pageFaults = pageFaults.load();
+    r.scopes = scopes.load();
+    r.scopesWithPageFaults = scopesWithFaults.load();
+    r.firstScopeWithPageFaults = firstScopeWithFaults.load();
     for (auto& m : mutexes)
         if (const auto* p = m.load())
             r.mutexes.push_back (p);
@@ -454,6 +525,7 @@ bool isAvailable() noexcept { return false; }
 bool watchModule (const void*) noexcept { return false; }
 AudioThreadScope::AudioThreadScope() noexcept {}
 AudioThreadScope::~AudioThreadScope() {}
+void prepareAudioThread() noexcept {}
 void reset() noexcept {}
 Report report() { return {}; }
 Report whatItDoes (const void*, const std::function<void()>& processCall)
