@@ -52,8 +52,8 @@ struct alignas (64) WavefrontState
 
 // The all-pass cascade of 2 × 64 stages in a skewed ("wavefront") schedule, bit for bit equal to
 // running every stage on every sample in turn in double precision (float in, one rounding to float
-// out), and with no added latency: at the end of each block
-// the outputs still missing are finished on a copy of the state.
+// out), and with no added latency: at the end of each block the outputs still missing are finished on
+// a copy of the state.
 class AllPassWavefront
 {
 public:

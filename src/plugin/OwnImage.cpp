@@ -47,7 +47,8 @@ void OwnImage::mapIn() noexcept
     dl_iterate_phdr (mapInIfThisModule, nullptr);
 }
 #else
-void OwnImage::mapIn() noexcept {}
+void OwnImage::mapIn() noexcept
+{}
 #endif
 
 } // namespace th

@@ -17,6 +17,7 @@
  #include <malloc.h>
  #include <pthread.h>
  #include <sys/resource.h>
+ #include <unistd.h>
 
  #include <cstdio>
  #include <cstring>
@@ -433,7 +434,8 @@ void prepareAudioThread() noexcept
             if (segment.p_type != PT_LOAD || (segment.p_flags & PF_W) != 0)
                 continue;
             const auto begin = info->dlpi_addr + segment.p_vaddr;
-            for (auto page = begin & ~(uintptr_t) 4095; page < begin + segment.p_memsz; page += 4096)
+            const auto pageSize = (uintptr_t) sysconf (_SC_PAGESIZE);
+            for (auto page = begin & ~(pageSize - 1); page < begin + segment.p_memsz; page += pageSize)
                 (void) *reinterpret_cast<const volatile unsigned char*> (page);
         }
         return 1;

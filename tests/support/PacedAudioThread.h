@@ -29,9 +29,9 @@ public:
     struct Timing
     {
         int64_t blocks = 0, markedAt = -1;
-        double budgetMicroseconds = 0.0;  // one block's worth of audio
-        double slowestBefore = 0.0;       // microseconds, of the blocks before the mark
-        double slowestAfter = 0.0;        // of the blocks in the second after the mark
+        double budgetMicroseconds = 0.0; // one block's worth of audio
+        double slowestBefore = 0.0;      // microseconds, of the blocks before the mark
+        double slowestAfter = 0.0;       // of the blocks in the second after the mark
         double secondSlowestAfter = 0.0;
         bool realtimePriority = false;
     };
