@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs qrv Veerline from this unpacked release folder; needs no build tools.
-#   ./install.sh            for the current user (~/.vst3, ~/.lv2, ~/.clap, ~/.local/bin, application menu)
+#   ./install.sh            for the current user (~/.vst3, ~/.lv2, ~/.clap, ~/.local/bin, application menu, man page)
 #   sudo ./install.sh --system   for every user (/usr/local/lib/vst3, /usr/local/lib/lv2, /usr/lib/clap, /usr/local/bin)
 # Running it again, or over an older version, replaces what is there. ./uninstall.sh removes it again.
 set -euo pipefail
@@ -23,6 +23,7 @@ if [ "$system" = 1 ]; then
   CLAP_DIR="${CLAP_DIR:-/usr/lib/clap}"
   BIN_DIR="${BIN_DIR:-/usr/local/bin}"
   APPS_DIR="${APPS_DIR:-/usr/local/share/applications}"
+  MAN_DIR="${MAN_DIR:-/usr/local/share/man/man1}"
   STATE_DIR="${STATE_DIR:-/usr/local/share/qrv-veerline}"
 else
   [ -n "${HOME:-}" ] || { echo "install.sh: HOME is not set" >&2; exit 1; }
@@ -32,13 +33,15 @@ else
   CLAP_DIR="${CLAP_DIR:-$HOME/.clap}"
   BIN_DIR="${BIN_DIR:-$HOME/.local/bin}"
   APPS_DIR="${APPS_DIR:-$data_home/applications}"
+  # Beside ~/.local/bin, not under XDG_DATA_HOME: man looks in ../share/man of each folder on PATH.
+  MAN_DIR="${MAN_DIR:-$HOME/.local/share/man/man1}"
   STATE_DIR="${STATE_DIR:-$data_home/qrv-veerline}"
 fi
 manifest="$STATE_DIR/install-manifest"
 version="$(cat "$here/VERSION")"
 
 for item in "VST3/qrv Veerline.vst3" "LV2/qrv Veerline.lv2" "CLAP/qrv Veerline.clap" \
-            bin/qrv-veerline bin/veerline share/qrv-veerline.desktop.in; do
+            bin/qrv-veerline bin/veerline share/qrv-veerline.desktop.in man/veerline.1; do
   [ -e "$here/$item" ] || { echo "install.sh: $item is missing from $here; unpack the archive again" >&2; exit 1; }
 done
 
@@ -87,6 +90,7 @@ installed=(
   "$BIN_DIR/qrv-veerline"
   "$BIN_DIR/veerline"
   "$APPS_DIR/qrv-veerline.desktop"
+  "$MAN_DIR/veerline.1"
 )
 
 # An earlier install may have put things where this one does not: those go, and its record of the
@@ -112,6 +116,7 @@ desktop="$(mktemp)"
 trap 'rm -f "$desktop"' EXIT
 sed "s|@BINARY@|$BIN_DIR/qrv-veerline|" "$here/share/qrv-veerline.desktop.in" > "$desktop"
 place "$desktop" "$APPS_DIR" "qrv-veerline.desktop" 644
+place "$here/man/veerline.1" "$MAN_DIR" "veerline.1" 644
 # No update-desktop-database: the entry declares no MIME types, menus see new entries by themselves, and
 # its cache file would be something of ours that uninstalling could not tell from the user's.
 
@@ -127,5 +132,5 @@ mv -f "$manifest.partial.$$" "$manifest"
 echo "qrv Veerline $version is installed. Remove it with: $here/uninstall.sh$([ "$system" = 1 ] && echo " --system")"
 case ":$PATH:" in
   *":$BIN_DIR:"*) ;;
-  *) echo "Add $BIN_DIR to PATH to run veerline and qrv-veerline by name." ;;
+  *) echo "Add $BIN_DIR to PATH to run veerline and qrv-veerline by name and to read man veerline." ;;
 esac

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Proves the release archive as a user gets it: checksum, unpack into a new folder, install.sh into a new
 # empty HOME, the host checks against the installed copies (not the build tree), `veerline render`,
-# then uninstall.sh, which must leave HOME exactly as it was.
+# `man veerline`, then uninstall.sh, which must leave HOME exactly as it was.
 # Usage: check-package.sh [archive]   (default: the one scripts/package.sh wrote for this version)
 # Needs the release build's test hosts and a display for the standalone (test.sh provides Xvfb).
 set -euo pipefail
@@ -27,7 +27,7 @@ mkdir "$work/unpacked"
 tar -xzf "$work/$(basename "$archive")" -C "$work/unpacked"
 [ "$(ls "$work/unpacked")" = "$name" ] || fail "the archive holds $(ls "$work/unpacked"), not one folder $name"
 release="$work/unpacked/$name"
-for f in install.sh uninstall.sh README.md THIRD_PARTY_NOTICES.md VERSION; do
+for f in install.sh uninstall.sh README.md THIRD_PARTY_NOTICES.md VERSION CHANGELOG.md docs/manual.md man/veerline.1; do
   [ -f "$release/$f" ] || fail "$f missing from the archive"
 done
 [ "$(cat "$release/VERSION")" = "$version" ] || fail "VERSION says $(cat "$release/VERSION")"
@@ -36,6 +36,12 @@ for text in $(grep -o 'licences/[A-Za-z0-9._+-]\+' "$release/THIRD_PARTY_NOTICES
 done
 grep -q "install.sh" "$release/README.md" || fail "the archive's README does not say how to install"
 ! grep -q "scripts/" "$release/README.md" || fail "the archive's README talks about the source tree: $(grep -n "scripts/" "$release/README.md")"
+# Every picture the README and the manual show is in the archive beside them.
+for doc in README.md docs/manual.md; do
+  for picture in $(grep -oE '(\]\(|src=")[^)" ]+\.png' "$release/$doc" | sed -E 's/^(\]\(|src=")//'); do
+    [ -s "$(dirname "$release/$doc")/$picture" ] || fail "$doc shows $picture, which the archive lacks"
+  done
+done
 
 step "binaries: what they need from the system"
 # Debian 11 has glibc 2.31; nothing may ask for a newer one, nor for the system's C++ runtime.
@@ -75,7 +81,7 @@ home="$work/home"
 mkdir "$home"
 listing() { (cd "$home" && find . -mindepth 1 -printf '%p %y %m %s\n' | LC_ALL=C sort); }
 before="$(listing)"
-user() { env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u LV2_PATH -u CLAP_PATH HOME="$home" "$@"; }
+user() { env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u LV2_PATH -u CLAP_PATH -u MANPATH HOME="$home" "$@"; }
 # The host programs run as the user too, except that their own cache (a GUI process's dconf file) goes
 # elsewhere: it is theirs, not something install.sh placed, and HOME must show only the package's traces.
 host_cache="$work/host-cache"
@@ -88,7 +94,8 @@ clap="$home/.clap/qrv Veerline.clap"
 app="$home/.local/bin/qrv-veerline"
 cli="$home/.local/bin/veerline"
 desktop="$home/.local/share/applications/qrv-veerline.desktop"
-for p in "$vst3" "$lv2" "$clap" "$app" "$cli" "$desktop"; do [ -e "$p" ] || fail "not installed: $p"; done
+manual="$home/.local/share/man/man1/veerline.1"
+for p in "$vst3" "$lv2" "$clap" "$app" "$cli" "$desktop" "$manual"; do [ -e "$p" ] || fail "not installed: $p"; done
 cmp -s "$clap" "$release/CLAP/qrv Veerline.clap" || fail "the installed CLAP is not the archive's"
 
 step "VST3 through our host (installed copy)"
@@ -118,9 +125,17 @@ as_host "$cli" render "$input" "$work/installed.wav" --stage 24 --freq 250 --slo
 "$build/cli/veerline" render "$input" "$work/built.wav" --stage 24 --freq 250 --slope 0.5 --output -1dB --quiet
 cmp "$work/installed.wav" "$work/built.wav" || fail "the installed veerline renders other bytes than the build's"
 
+step "man veerline"
+# As a user's shell finds it: man looks beside each folder on PATH, ~/.local/bin among them.
+as_man() { user PATH="$home/.local/bin:/usr/local/bin:/usr/bin:/bin" "$@"; }
+[ "$(as_man man -w veerline)" = "$manual" ] || fail "man veerline does not find $manual (it finds: $(as_man man -w veerline 2>&1))"
+shown="$(as_man MANWIDTH=80 man veerline 2>&1)" || fail "man veerline failed: $shown"
+grep -q "veerline suggest" <<< "$shown" || fail "man veerline does not show the page: $shown"
+
 step "uninstall.sh leaves HOME as it was"
 user "$release/uninstall.sh"
+! as_man man -w veerline >/dev/null 2>&1 || fail "man veerline still finds $(as_man man -w veerline) after uninstall"
 after="$(listing)"
 [ "$after" = "$before" ] || fail "HOME differs after uninstall: $(diff <(echo "$before") <(echo "$after"))"
 echo
-echo "$name: checksum, install, VST3, LV2, CLAP, standalone, veerline render and uninstall all pass"
+echo "$name: checksum, install, VST3, LV2, CLAP, standalone, veerline render, man veerline and uninstall all pass"

@@ -16,6 +16,8 @@ PACKAGES=(
   jackd2
   libasound2-dev libjack-jackd2-dev
   lilv-utils liblilv-dev desktop-file-utils
+  # the man page: groff checks it renders without warnings, man finds it once installed
+  groff-base man-db
 )
 
 # Extra groups, named on the command line: `install-deps.sh clang`.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Release and writes the release archive for Linux x86_64 into build/dist:
-#   qrv-Veerline-<version>-linux-x86_64.tar.gz          plug-ins, app, console tool, install/uninstall, notices
+#   qrv-Veerline-<version>-linux-x86_64.tar.gz          plug-ins, app, console tool and its man page, manual,
+#                                                       install/uninstall, notices
 #   qrv-Veerline-<version>-linux-x86_64.tar.gz.sha256   its checksum (sha256sum -c)
 #   qrv-Veerline-<version>-linux-x86_64-debug.tar.gz    the binaries' debug symbols, found through .gnu_debuglink
 set -euo pipefail
@@ -42,7 +43,12 @@ cp "$artefacts/CLAP/qrv Veerline.clap" "$stage/CLAP/"
 cp "$artefacts/Standalone/qrv Veerline" "$stage/bin/qrv-veerline"
 cp "$build/cli/veerline" "$stage/bin/veerline"
 cp resources/linux/qrv-veerline.desktop.in "$stage/share/"
-mkdir -p "$stage/docs" && cp docs/veerline-plot.png "$stage/docs/"
+# The user manual with its pictures (the README's user part shows some of them) and the man page.
+mkdir -p "$stage/docs/images" "$stage/man"
+cp docs/manual.md "$stage/docs/"
+cp docs/images/*.png "$stage/docs/images/"
+cp docs/veerline.1 "$stage/man/"
+cp CHANGELOG.md "$stage/"
 cp packaging/install.sh packaging/uninstall.sh "$stage/"
 chmod 755 "$stage/install.sh" "$stage/uninstall.sh"
 echo "$version" > "$stage/VERSION"

@@ -13,9 +13,10 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 # A release folder like the archive's, with stand-ins for the binaries (their text names the version).
 make_release() {
   local dir="$1" version="$2"
-  mkdir -p "$dir"/{bin,share,CLAP} "$dir/VST3/qrv Veerline.vst3/Contents/x86_64-linux" "$dir/LV2/qrv Veerline.lv2"
+  mkdir -p "$dir"/{bin,share,CLAP,man} "$dir/VST3/qrv Veerline.vst3/Contents/x86_64-linux" "$dir/LV2/qrv Veerline.lv2"
   cp "$src/packaging/install.sh" "$src/packaging/uninstall.sh" "$dir/"
   cp "$src/resources/linux/qrv-veerline.desktop.in" "$dir/share/"
+  cp "$src/docs/veerline.1" "$dir/man/"
   echo "$version" > "$dir/VERSION"
   for f in "VST3/qrv Veerline.vst3/Contents/x86_64-linux/qrv Veerline.so" "LV2/qrv Veerline.lv2/qrv Veerline.so" \
            "LV2/qrv Veerline.lv2/manifest.ttl" "CLAP/qrv Veerline.clap" bin/qrv-veerline bin/veerline; do
@@ -35,7 +36,11 @@ echo stale > "$work/old/VST3/qrv Veerline.vst3/Contents/old-only.txt"
 make_release "$work/new" 1.0.0
 
 installed=(".vst3/qrv Veerline.vst3" ".lv2/qrv Veerline.lv2" ".clap/qrv Veerline.clap"
-           ".local/bin/qrv-veerline" ".local/bin/veerline" ".local/share/applications/qrv-veerline.desktop")
+           ".local/bin/qrv-veerline" ".local/bin/veerline" ".local/share/applications/qrv-veerline.desktop"
+           ".local/share/man/man1/veerline.1")
+
+# The page `man veerline` opens for a shell whose PATH starts with the given folder, or nothing.
+man_page() { env -u MANPATH HOME="$home" PATH="$1:/usr/bin:/bin" man -w veerline 2>/dev/null || true; }
 
 # 1. Into an empty HOME and out again: everything in place, then nothing left, not even a folder.
 new_home fresh
@@ -45,8 +50,13 @@ diff -r "$work/new/VST3/qrv Veerline.vst3" "$home/.vst3/qrv Veerline.vst3" >/dev
 [ -x "$home/.local/bin/veerline" ] && [ -x "$home/.clap/qrv Veerline.clap" ] || fail "binaries not executable"
 grep -qxF "Exec=\"$home/.local/bin/qrv-veerline\"" "$home/.local/share/applications/qrv-veerline.desktop" \
   || fail "desktop entry does not start the installed app"
+if command -v man >/dev/null; then
+  [ "$(man_page "$home/.local/bin")" = "$home/.local/share/man/man1/veerline.1" ] \
+    || fail "man veerline does not find the installed page (finds '$(man_page "$home/.local/bin")')"
+fi
 run "$work/new/uninstall.sh" > "$work/out" || fail "uninstall: $(cat "$work/out")"
 [ -z "$(listing "$home")" ] || fail "uninstall left in an empty HOME: $(listing "$home")"
+[ -z "$(man_page "$home/.local/bin")" ] || fail "man veerline still finds $(man_page "$home/.local/bin") after uninstall"
 
 # 2. The user's own plug-ins, tools and settings stay; --purge takes only our settings.
 new_home user
@@ -115,15 +125,19 @@ if [ "$(id -u)" -eq 0 ]; then
   sys="$work/system"
   mkdir "$sys"
   dirs=(VST3_DIR="$sys/lib/vst3" LV2_DIR="$sys/lib/lv2" CLAP_DIR="$sys/lib/clap" BIN_DIR="$sys/bin"
-        APPS_DIR="$sys/share/applications" STATE_DIR="$sys/share/qrv-veerline")
+        APPS_DIR="$sys/share/applications" MAN_DIR="$sys/share/man/man1" STATE_DIR="$sys/share/qrv-veerline")
   run env "${dirs[@]}" "$work/new/install.sh" --system >/dev/null || fail "install --system"
   [ -d "$sys/lib/vst3/qrv Veerline.vst3" ] && [ -x "$sys/bin/veerline" ] && [ -f "$sys/share/qrv-veerline/install-manifest" ] \
     || fail "install --system did not install into the system folders"
+  if command -v man >/dev/null; then
+    [ "$(man_page "$sys/bin")" = "$sys/share/man/man1/veerline.1" ] || fail "man veerline does not find the system-wide page"
+  fi
   [ -z "$(listing "$home")" ] || fail "install --system wrote into HOME: $(listing "$home")"
   run "$work/new/uninstall.sh" >/dev/null
   [ -d "$sys/lib/vst3/qrv Veerline.vst3" ] || fail "a user's uninstall removed the system-wide install"
   run env "${dirs[@]}" "$work/new/uninstall.sh" --system >/dev/null || fail "uninstall --system"
   [ -z "$(listing "$sys")" ] || fail "uninstall --system left: $(listing "$sys")"
+  [ -z "$(man_page "$sys/bin")" ] || fail "man veerline still finds $(man_page "$sys/bin") after uninstall --system"
 else
   echo "not root: install --system not tried"
 fi

@@ -1,4 +1,5 @@
-// Writes the whole editor with live data at scale 1.0 and 2.0 as PNGs, for people to look at:
+// Writes the whole editor with live data at scale 1.0 and 2.0 as PNGs, for people to look at, and
+// each of its sections at scale 2.0 for the user manual (scripts/make-pictures.sh):
 //   build/release/tests/VeerlineEditorSnapshots [output folder, default build/release/snapshots]
 #include "editor/ThisPluginAudioProcessorEditor.h"
 #include "support/TestHelpers.h"
@@ -80,29 +81,69 @@ int main (int argc, char** argv)
         juce::AudioBuffer<float> buffer (2, 480);
         juce::MidiBuffer midi;
 
-        for (int block = 0; block < 300; ++block) // 3 s of audio, a display tick every 100 ms
-        {
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
+        // A display tick every 100 ms of audio, as the editor's timers would see it.
+        const auto play = [&] (int blocks) {
+            for (int block = 0; block < blocks; ++block)
             {
-                const auto x = signal.next();
-                buffer.setSample (0, i, x);
-                buffer.setSample (1, i, x);
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                {
+                    const auto x = signal.next();
+                    buffer.setSample (0, i, x);
+                    buffer.setSample (1, i, x);
+                }
+                processor.processBlock (buffer, midi);
+                if (block % 10 == 9)
+                    tick (editor);
             }
-            processor.processBlock (buffer, midi);
-            if (block % 10 == 9)
-                tick (editor);
-        }
+        };
+
+        const auto save = [&] (const juce::Image& image, const juce::String& name) {
+            const auto file = outDir.getChildFile (name + ".png");
+            if (writePng (image, file))
+                std::cout << "Wrote " << file.getFullPathName() << "\n";
+            else
+                result = 1;
+        };
+
+        // One section as the scaled editor shows it.
+        const auto saveSection = [&] (juce::Component& section, const juce::String& name) {
+            const auto area = editor.getLocalArea (&section, section.getLocalBounds()).getIntersection (editor.getLocalBounds());
+            save (editor.createComponentSnapshot (area), name);
+        };
+
+        play (300); // 3 s of audio
 
         for (const float scale : { 1.0f, 2.0f })
         {
             editor.setSize ((int) (400.0f * scale), (int) (343.0f * scale));
             tick (editor);
-            const auto file = outDir.getChildFile ("editor-scale-" + juce::String (scale, 1) + ".png");
-            if (writePng (editor.createComponentSnapshot (editor.getLocalBounds()), file))
-                std::cout << "Wrote " << file.getFullPathName() << "\n";
-            else
-                result = 1;
+            save (editor.createComponentSnapshot (editor.getLocalBounds()), "editor-scale-" + juce::String (scale, 1));
         }
+
+        auto& w = editor.wrapper;
+        saveSection (w.header, "editor-header");
+        saveSection (w.scope, "editor-scope");
+        saveSection (w.levelMeter, "editor-meters");
+        saveSection (w.control, "editor-dials");
+
+        // The hint line: the text of the control under the mouse, then the status of a headroom listen.
+        w.hintModel.currentKey = processor.getParameterSpecs().freq.id;
+        tick (editor);
+        saveSection (w.footer, "editor-footer-hint");
+        w.hintModel.currentKey = {};
+
+        auto& listener = processor.getHeadroomListener();
+        listener.start (48000.0);
+        play (320);
+        tick (editor);
+        saveSection (w.footer, "editor-footer-listening");
+        listener.cancel();
+
+        // Switched off: the audio passes untouched and the editor dims.
+        test::setParameter (processor, "active", 0.0f);
+        editor.setSize (400, 343);
+        play (10);
+        save (editor.createComponentSnapshot (editor.getLocalBounds()), "editor-off");
     }
 
     config.deleteRecursively();
