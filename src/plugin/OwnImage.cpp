@@ -15,7 +15,9 @@ namespace
 {
 const char insideThisModule = 0;
 
-int mapInIfThisModule (dl_phdr_info* info, size_t, void*) noexcept
+// The read of each page is not the program's own data access: AddressSanitizer would take it for one
+// and report the redzones between the constants it finds there.
+__attribute__ ((no_sanitize ("address"))) int mapInIfThisModule (dl_phdr_info* info, size_t, void*) noexcept
 {
     const auto self = reinterpret_cast<uintptr_t> (&insideThisModule);
     bool ours = false;
