@@ -36,6 +36,7 @@ struct PortableLanes
     }
     static VEERLINE_WAVEFRONT_INLINE void store (double* p, V a) noexcept { __builtin_memcpy (p, &a, sizeof (a)); }
     static VEERLINE_WAVEFRONT_INLINE V add (V a, V b) noexcept { return a + b; }
+    static VEERLINE_WAVEFRONT_INLINE V addProducts (V a, V b) noexcept { return a + b; }
     static VEERLINE_WAVEFRONT_INLINE V sub (V a, V b) noexcept { return a - b; }
     static VEERLINE_WAVEFRONT_INLINE V mul (V a, V b) noexcept { return a * b; }
     static VEERLINE_WAVEFRONT_INLINE V shiftIn (V a, double x) noexcept { return V { x, a[0] }; }
@@ -57,6 +58,7 @@ struct PortableLanes
         p[1] = a.v[1];
     }
     static VEERLINE_WAVEFRONT_INLINE V add (V a, V b) noexcept { return { { a.v[0] + b.v[0], a.v[1] + b.v[1] } }; }
+    static VEERLINE_WAVEFRONT_INLINE V addProducts (V a, V b) noexcept { return add (a, b); }
     static VEERLINE_WAVEFRONT_INLINE V sub (V a, V b) noexcept { return { { a.v[0] - b.v[0], a.v[1] - b.v[1] } }; }
     static VEERLINE_WAVEFRONT_INLINE V mul (V a, V b) noexcept { return { { a.v[0] * b.v[0], a.v[1] * b.v[1] } }; }
     static VEERLINE_WAVEFRONT_INLINE V shiftIn (V a, double x) noexcept { return { { x, a.v[0] } }; }
@@ -73,6 +75,7 @@ struct Sse2Lanes
     static VEERLINE_WAVEFRONT_INLINE V load (const double* p) noexcept { return _mm_load_pd (p); }
     static VEERLINE_WAVEFRONT_INLINE void store (double* p, V a) noexcept { _mm_store_pd (p, a); }
     static VEERLINE_WAVEFRONT_INLINE V add (V a, V b) noexcept { return _mm_add_pd (a, b); }
+    static VEERLINE_WAVEFRONT_INLINE V addProducts (V a, V b) noexcept { return _mm_add_pd (a, b); }
     static VEERLINE_WAVEFRONT_INLINE V sub (V a, V b) noexcept { return _mm_sub_pd (a, b); }
     static VEERLINE_WAVEFRONT_INLINE V mul (V a, V b) noexcept { return _mm_mul_pd (a, b); }
     static VEERLINE_WAVEFRONT_INLINE V set1 (double x) noexcept { return _mm_set1_pd (x); }
@@ -170,8 +173,7 @@ void AllPassWavefront::setKernel (Kernel kernel) noexcept
 void AllPassWavefront::clear() noexcept
 {
     auto& state = state_;
-    for (auto* values : { state.rows, state.s1, state.s2, state.s1Copy, state.s2Copy })
-        std::fill_n (values, values == state.rows ? WavefrontState::numRows * WavefrontState::rowSize : WavefrontState::rowSize, 0.0);
+    std::fill (std::begin (state.rows), std::end (state.rows), 0.0);
     for (auto* values : { state.ringB0, state.ringB1, state.ringB0Copy, state.ringB1Copy })
         std::fill_n (values, 2 * WavefrontState::numStages, 0.0);
     std::fill (std::begin (state.control), std::end (state.control), ChainControl {});
@@ -189,22 +191,25 @@ void AllPassWavefront::process (float* left, float* right, int begin, int end, c
     if (! finish)
         return;
 
-    // Non-finite values never leave a stage's memory again, so looking at the state once per block
-    // finds every one that entered. The stages are then cleared as at the end of the block: the
-    // values in flight between stages become zeros, which keep zeroed stages at exactly +0.
-    // Four running sums rather than one, so that the sums do not wait on each other and vectorise.
+    // A stage's memory is its own and the stage before it's last outputs, which a non-finite value
+    // never leaves again, so looking at the last three rows once per block finds every one that
+    // entered. They are then cleared, as the stages are at the end of the block: the values in flight
+    // between stages become zeros, which keep zeroed stages at exactly +0. Four running sums rather than
+    // one, so that the sums do not wait on each other and vectorise.
+    constexpr auto rowSize = (uint32_t) WavefrontState::rowSize, rowMask = (uint32_t) WavefrontState::numRows - 1u;
+    const auto lastStep = state_.base + (uint32_t) end - 1u;
     double probe[4] {};
-    for (int i = 0; i < WavefrontState::rowSize; i += 4)
-        for (int l = 0; l < 4; ++l)
-            probe[l] += state_.s1[i + l] * 0.0 + state_.s2[i + l] * 0.0;
+    for (uint32_t back = 0; back < 3; ++back)
+    {
+        const double* row = state_.rows + ((lastStep - back) & rowMask) * rowSize;
+        for (uint32_t i = 0; i < rowSize; i += 4)
+            for (uint32_t l = 0; l < 4; ++l)
+                probe[l] += row[i + l] * 0.0;
+    }
 
     if (! std::isfinite ((probe[0] + probe[1]) + (probe[2] + probe[3])))
-    {
-        std::fill (std::begin (state_.s1), std::end (state_.s1), 0.0);
-        std::fill (std::begin (state_.s2), std::end (state_.s2), 0.0);
-        const auto lastRow = (state_.base + (uint32_t) end - 1u) & (uint32_t) (WavefrontState::numRows - 1);
-        std::fill_n (state_.rows + lastRow * (uint32_t) WavefrontState::rowSize, WavefrontState::rowSize, 0.0);
-    }
+        for (uint32_t back = 0; back < 3; ++back)
+            std::fill_n (state_.rows + ((lastStep - back) & rowMask) * rowSize, rowSize, 0.0);
 
     state_.base += (uint32_t) end;
 }

@@ -20,26 +20,27 @@ struct ChainControl
 };
 
 // Memory of the skewed cascade, in double precision: the float records are promoted where they are
-// used, because float state lets the stages' rounding noise resonate where the poles crowd z = 1 (low
-// Freq, high Q, high rates) up to a few tens of dB below the signal. Stage k works on sample t − k at
-// step t, so all 128 biquads of a step are independent and run side by side in SIMD lanes; each
+// used, because float arithmetic lets the stages' rounding noise resonate where the poles crowd z = 1
+// (low Freq, high Q, high rates) up to a few tens of dB below the signal. Stage k works on sample t − k
+// at step t, so all 128 sections of a step are independent and run side by side in SIMD lanes; each
 // channel's 64 stages sit in G vectors of W lanes with stage j + G·l in lane l of vector j, which turns
 // the hand-over from one stage to the next into a move to the neighbouring vector, with a single lane
-// rotation per step (the picture is in AllPassWavefrontKernel.h).
+// rotation per step. The sections are in direct form I, whose history is the rows themselves (the
+// picture is in AllPassWavefrontKernel.h).
 struct alignas (64) WavefrontState
 {
     static constexpr int numStages = 64;
-    static constexpr int rowSize = 2 * numStages; // both channels
-    static constexpr int numRows = 64;            // steps kept; a sample needs steps n … n + 63
-    static constexpr int controlSize = 128;       // a sample's control lives from step n to n + 63
+    static constexpr int leadSize = 8;                       // room for the widest lead vector
+    static constexpr int channelSize = leadSize + numStages; // a channel's part of a row
+    static constexpr int rowSize = 2 * channelSize;          // both channels
+    static constexpr int numRows = 128;                      // steps kept: see AllPassWavefrontKernel.h
+    static constexpr int controlSize = 128;                  // a sample's control lives from step n to n + 63
 
-    alignas (64) double rows[numRows * rowSize];  // every stage output of the last 64 steps
-    alignas (64) double s1[rowSize], s2[rowSize]; // transposed direct form II state
+    alignas (64) double rows[numRows * rowSize]; // every stage output of the last 128 steps
     // Coefficients travelling with their samples: a ring of vectors, stored twice over so that a
     // step reads it from any starting vector without wrapping.
     alignas (64) double ringB0[2 * numStages], ringB1[2 * numStages];
-    alignas (64) double s1Copy[rowSize], s2Copy[rowSize]; // scratch for finishing a block
-    alignas (64) double ringB0Copy[2 * numStages], ringB1Copy[2 * numStages];
+    alignas (64) double ringB0Copy[2 * numStages], ringB1Copy[2 * numStages]; // for finishing a block
     ChainControl control[controlSize];
     uint32_t base; // global step of the block's first sample
 
@@ -52,8 +53,8 @@ struct alignas (64) WavefrontState
 
 // The all-pass cascade of 2 × 64 stages in a skewed ("wavefront") schedule, bit for bit equal to
 // running every stage on every sample in turn in double precision (float in, one rounding to float
-// out), and with no added latency: at the end of each block the outputs still missing are finished on
-// a copy of the state.
+// out), and with no added latency: at the end of each block the outputs still missing are finished
+// ahead of the block, where the next block's steps then write their own.
 class AllPassWavefront
 {
 public:

@@ -25,6 +25,7 @@ struct Avx2Lanes
     static V load (const double* p) noexcept { return _mm256_load_pd (p); }
     static void store (double* p, V a) noexcept { _mm256_store_pd (p, a); }
     static V add (V a, V b) noexcept { return _mm256_add_pd (a, b); }
+    static V addProducts (V a, V b) noexcept { return _mm256_add_pd (a, b); }
     static V sub (V a, V b) noexcept { return _mm256_sub_pd (a, b); }
     static V mul (V a, V b) noexcept { return _mm256_mul_pd (a, b); }
     static V set1 (double x) noexcept { return _mm256_set1_pd (x); }

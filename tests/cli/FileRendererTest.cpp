@@ -147,8 +147,8 @@ TEST (FileRenderer, RenderAddsNoNoiseToASine)
 
 // Renders of record: recorded speech (alsa-utils' Front_Center.wav) through the program at whole and
 // fractional stages, the samples hashed (FNV-1a, 64 bits, over each channel's floats in turn). The
-// digests were taken when the stages moved to double precision (the float chain's renders differ in the
-// low bits, by its rounding noise): a compiler, runtime or build change must not change the sound. If a
+// digests were taken when the stages moved to double precision in direct form I (earlier renders differ
+// in the low bits, by their rounding noise): a compiler, runtime or build change must not change the sound. If a
 // change of sound is meant, take the new digests from this test's failure and say why in the commit.
 TEST (FileRenderer, RendersTheSamplesOfRecord)
 {
@@ -161,10 +161,10 @@ TEST (FileRenderer, RendersTheSamplesOfRecord)
         uint64_t digest;
     };
     const Case cases[] {
-        { "24", "250", "0.5", "-1dB", 0x61d77530c0b4f7b2ull },
-        { "24.5", "300", "0.5", "0dB", 0xde45e5617d26f205ull },
-        { "64", "20000", "1", "+6dB", 0x564f7541d2fe245full },
-        { "3", "40", "0", "0dB", 0xb52627797a39adfaull },
+        { "24", "250", "0.5", "-1dB", 0xd697f9e371abf13aull },
+        { "24.5", "300", "0.5", "0dB", 0xcff556139ac35e74ull },
+        { "64", "20000", "1", "+6dB", 0x73fe6da6b256d6b4ull },
+        { "3", "40", "0", "0dB", 0x3760a1385ac54b6dull },
     };
 
     test::ScratchFolder scratch;

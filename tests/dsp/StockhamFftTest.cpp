@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <memory>
 #include <random>
+#include <thread>
 
 namespace
 {
@@ -128,6 +131,37 @@ TEST_F (StockhamFftTest, RealOnlyTransformsKeepJucesConventions)
             magnitudes[k] = std::abs (exact[k]);
         EXPECT_LE (relativeError (data, magnitudes), tolerance) << "order " << order;
     }
+}
+
+// One engine used from two threads at once, as JUCE's engines allow: the engine's own working arrays
+// serve one transform at a time and the other works on its stack, so both give what one thread alone
+// gives, bit for bit.
+TEST_F (StockhamFftTest, TwoThreadsAtOnceGetWhatOneThreadGets)
+{
+    const juce::dsp::FFT fft (th::StockhamFft::maxOrder);
+    const auto size = (size_t) 1 << th::StockhamFft::maxOrder;
+    const std::vector<Complex> inputs[] { randomPoints (size, 11u), randomPoints (size, 12u) };
+    std::vector<Complex> alone[2] { std::vector<Complex> (size), std::vector<Complex> (size) };
+    for (int i = 0; i < 2; ++i)
+        fft.perform (inputs[i].data(), alone[i].data(), false);
+
+    std::atomic<int> ready { 0 };
+    std::atomic<int> mismatches { 0 };
+    auto transformMany = [&] (int i) {
+        std::vector<Complex> output (size);
+        for (++ready; ready.load() < 2;)
+            std::this_thread::yield();
+        for (int round = 0; round < 300; ++round)
+        {
+            fft.perform (inputs[i].data(), output.data(), false);
+            if (std::memcmp (output.data(), alone[i].data(), size * sizeof (Complex)) != 0)
+                ++mismatches;
+        }
+    };
+    std::thread other (transformMany, 1);
+    transformMany (0);
+    other.join();
+    EXPECT_EQ (mismatches.load(), 0);
 }
 
 } // namespace

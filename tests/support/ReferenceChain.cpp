@@ -1,25 +1,24 @@
 #include "support/ReferenceChain.h"
 
 #include <cmath>
-#include <type_traits>
 
 namespace test
 {
 
-template <typename Sample>
-PlainChain<Sample>::PlainChain()
+template <typename Stage>
+PlainChain<Stage>::PlainChain()
 {
     for (auto* s : { &stage_, &freq_, &q_, &gain_ })
         s->reset (0);
 }
 
-template <typename Sample>
-void PlainChain<Sample>::prepare (double sampleRate)
+template <typename Stage>
+void PlainChain<Stage>::prepare (double sampleRate)
 {
     for (size_t k = 0; k < 64; ++k)
     {
-        filters_[0][k].reset();
-        filters_[1][k].reset();
+        stages_[0][k].reset();
+        stages_[1][k].reset();
     }
 
     sampleRate_ = (float) sampleRate;
@@ -28,30 +27,17 @@ void PlainChain<Sample>::prepare (double sampleRate)
     behindTarget_ = true;
 }
 
-template <typename Sample>
-void PlainChain<Sample>::setRecord (float frequency, float q)
+template <typename Stage>
+void PlainChain<Stage>::setRecord (float frequency, float q)
 {
     coeffs = juce::dsp::IIR::Coefficients<float>::makeAllPass (sampleRate_, std::min (frequency, sampleRate_ * 0.49f), q);
-
-    // The float record's values, promoted; a0 = 1 leaves them as they are.
-    typename juce::dsp::IIR::Coefficients<Sample>::Ptr record;
-    if constexpr (std::is_same_v<Sample, float>)
-    {
-        record = coeffs;
-    }
-    else
-    {
-        const auto* c = coeffs->getRawCoefficients();
-        record = new juce::dsp::IIR::Coefficients<Sample> (c[0], c[1], c[2], 1.0, c[3], c[4]);
-    }
-
-    for (auto& channel : filters_)
-        for (auto& filter : channel)
-            filter.coefficients = record;
+    for (auto& channel : stages_)
+        for (auto& stage : channel)
+            stage.use (coeffs);
 }
 
-template <typename Sample>
-void PlainChain<Sample>::process (juce::AudioBuffer<float>& buffer, const ChainParameters& p)
+template <typename Stage>
+void PlainChain<Stage>::process (juce::AudioBuffer<float>& buffer, const ChainParameters& p)
 {
     const juce::ScopedNoDenormals noDenormals;
     if (juce::exactlyEqual (p.active, 0.0f))
@@ -105,8 +91,8 @@ void PlainChain<Sample>::process (juce::AudioBuffer<float>& buffer, const ChainP
         Sample v0 = x0, v1 = x1;
         for (size_t k = 0; k < 64; ++k)
         {
-            v0 = filters_[0][k].processSample (v0);
-            v1 = filters_[1][k].processSample (v1);
+            v0 = stages_[0][k].process (v0);
+            v1 = stages_[1][k].process (v1);
             stageOutputs_[0][k] = v0;
             stageOutputs_[1][k] = v1;
         }
@@ -138,12 +124,12 @@ void PlainChain<Sample>::process (juce::AudioBuffer<float>& buffer, const ChainP
 
     // A filter's state goes non-finite exactly when one of its outputs does, and stays so.
     if (! finite)
-        for (auto& channel : filters_)
-            for (auto& filter : channel)
-                filter.reset();
+        for (auto& channel : stages_)
+            for (auto& stage : channel)
+                stage.reset();
 }
 
-template class PlainChain<float>;
-template class PlainChain<double>;
+template class PlainChain<FloatFilterStage>;
+template class PlainChain<DoubleDirectFormStage>;
 
 } // namespace test
