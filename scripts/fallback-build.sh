@@ -55,7 +55,7 @@ host="build/${VEERLINE_PRESET:-release}/tests/host/VeerlineHost_artefacts/Releas
 if [ -x "$host" ]; then
   echo "The fallback build's VST3, as the release build's host sees it:"
   if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-    xvfb-run -a "$host" --report "$bundle"
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$host" --report "$bundle"
   else
     "$host" --report "$bundle"
   fi

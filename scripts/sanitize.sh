@@ -21,7 +21,7 @@ for preset in "${presets[@]}"; do
   start=$SECONDS
   VEERLINE_PRESET="$preset" bash scripts/build.sh
   if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset "$preset" -j1
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --preset "$preset" -j1
   else
     ctest --preset "$preset" -j1
   fi
