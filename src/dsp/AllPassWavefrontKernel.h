@@ -103,6 +103,25 @@ struct Engine
         return v;
     }
 
+    // What step t's vectors take: the ring at step t, with newB0/B1 rotated into the first vector (or,
+    // Uniform, uniformB0/B1 everywhere).
+    struct Entry
+    {
+        const double* ring0 = nullptr;
+        const double* ring1 = nullptr;
+        V first0, first1;
+    };
+
+    template <bool Uniform>
+    static VEERLINE_WAVEFRONT_INLINE Entry enter (uint32_t t, double* ringB0, double* ringB1, V uniformB0, V uniformB1,
+                                                  double newB0, double newB1) noexcept
+    {
+        if constexpr (Uniform)
+            return { nullptr, nullptr, uniformB0, uniformB1 };
+        else
+            return { ringAt (ringB0, t), ringAt (ringB1, t), rotateIn (ringAt (ringB0, t), newB0), rotateIn (ringAt (ringB1, t), newB1) };
+    }
+
     // Step t for one channel: cur is row t, p1 to p3 rows t − 1 to t − 3 (this channel's parts). The
     // first vector takes firstB0/B1, the others the ring's entries (Uniform: firstB0/B1 everywhere).
     template <bool Uniform>
@@ -129,18 +148,10 @@ struct Engine
         const double* p2 = rowOf (rows, t - 2u);
         const double* p3 = rowOf (rows, t - 3u);
 
-        const double* ring0 = nullptr;
-        const double* ring1 = nullptr;
-        V first0 = uniformB0, first1 = uniformB1;
-        if constexpr (! Uniform)
-        {
-            ring0 = ringAt (ringB0, t);
-            ring1 = ringAt (ringB1, t);
-            first0 = rotateIn (ringAt (ringB0, t), newB0);
-            first1 = rotateIn (ringAt (ringB1, t), newB1);
-        }
-        channelStep<Uniform> (cur, p1, p2, p3, ring0, ring1, first0, first1, x0);
-        channelStep<Uniform> (cur + channel1, p1 + channel1, p2 + channel1, p3 + channel1, ring0, ring1, first0, first1, x1);
+        const auto entry = enter<Uniform> (t, ringB0, ringB1, uniformB0, uniformB1, newB0, newB1);
+        channelStep<Uniform> (cur, p1, p2, p3, entry.ring0, entry.ring1, entry.first0, entry.first1, x0);
+        channelStep<Uniform> (cur + channel1, p1 + channel1, p2 + channel1, p3 + channel1, entry.ring0, entry.ring1,
+                              entry.first0, entry.first1, x1);
     }
 
     // Steps t and t + 1 for one channel: vector j runs step t and then step t + 1, which takes vector
@@ -200,23 +211,15 @@ struct Engine
         const double* p2 = rowOf (rows, t - 2u);
         const double* p3 = rowOf (rows, t - 3u);
 
-        const double* ring0 = nullptr;
-        const double* ring1 = nullptr;
-        V first0 = uniformB0, first1 = uniformB1;
-        if constexpr (! Uniform)
-        {
-            ring0 = ringAt (ringB0, t);
-            ring1 = ringAt (ringB1, t);
-            first0 = rotateIn (ringAt (ringB0, t), newB0);
-            first1 = rotateIn (ringAt (ringB1, t), newB1);
-        }
+        const auto entry = enter<Uniform> (t, ringB0, ringB1, uniformB0, uniformB1, newB0, newB1);
 
         // Both channels read the last vector's coefficients where step t + 1 puts its first ones, so
         // those are stored after the second channel.
         V nextFirst0, nextFirst1;
-        channelTwo<Uniform> (rowA, rowB, p1, p2, p3, ring0, ring1, first0, first1, xa0, xb0, nextB0, nextB1, nextFirst0, nextFirst1);
-        channelTwo<Uniform> (rowA + channel1, rowB + channel1, p1 + channel1, p2 + channel1, p3 + channel1, ring0, ring1,
-                             first0, first1, xa1, xb1, nextB0, nextB1, nextFirst0, nextFirst1);
+        channelTwo<Uniform> (rowA, rowB, p1, p2, p3, entry.ring0, entry.ring1, entry.first0, entry.first1, xa0, xb0, nextB0, nextB1,
+                             nextFirst0, nextFirst1);
+        channelTwo<Uniform> (rowA + channel1, rowB + channel1, p1 + channel1, p2 + channel1, p3 + channel1, entry.ring0, entry.ring1,
+                             entry.first0, entry.first1, xa1, xb1, nextB0, nextB1, nextFirst0, nextFirst1);
 
         if constexpr (! Uniform)
         {
