@@ -1,5 +1,5 @@
 // End-to-end timings of the console program on a 3-minute stereo 48 kHz file: `render` (as a
-// multiple of real time) and `suggest`, each through the same code path as the command line.
+// multiple of real time), `suggest` and `align`, each through the same code path as the command line.
 
 #include "CommandLine.h"
 
@@ -82,6 +82,17 @@ int main()
                   << suggestion["best"]["options"].get<std::string>() << ", " << juce::String (suggestion["gainDb"].get<double>(), 2)
                   << " dB headroom gained, group delay at most " << juce::String (suggestion["best"]["groupDelayMs"].get<double>(), 1) << " ms)\n";
     }
+
+    // A pair: the song, and the song through a few stages as a second microphone's phase might have it.
+    const auto reference = folder.getChildFile ("reference.wav");
+    timed ({ "render", in.getFullPathName(), reference.getFullPathName(), "--stage", "3", "--freq", "90", "--slope", "0.4", "--quiet" }, out);
+    const auto alignSeconds = timed ({ "align", reference.getFullPathName(), in.getFullPathName(), "--threads", "2", "--json" }, out);
+    const auto alignment = nlohmann::json::parse (out);
+    std::cout << "align, 3-minute stereo 48 kHz pair, 2 threads: " << juce::String (alignSeconds, 1) << " s ("
+              << alignment["settingsTried"].get<int>() << " settings; best " << alignment["best"]["options"].get<std::string>() << ", sum "
+              << juce::String (alignment["best"]["sumGainDb"].get<double>(), 2) << " dB, correlation "
+              << juce::String (alignment["correlationBefore"].get<double>(), 3) << " -> " << juce::String (alignment["best"]["correlation"].get<double>(), 3)
+              << ")\n";
 
     folder.deleteRecursively();
     return 0;

@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "AlignedPair.h"
 #include "AudioFileReader.h"
 #include "FileRenderer.h"
 #include "LevelReport.h"
@@ -8,6 +9,7 @@
 #include "Platform.h"
 #include "ProgressBar.h"
 #include "SafeFileWriter.h"
+#include "analysis/AlignSearch.h"
 #include "plugin/SearchedPlugin.h"
 
 #include <cmath>
@@ -293,17 +295,31 @@ int runRender (const juce::StringArray& args, Output& o)
     return 0;
 }
 
-int runSuggest (const juce::StringArray& args, Output& o)
+juce::String settingText (const th::HeadroomSearch::Setting& s)
 {
-    const auto p = parse (args, 1, { { "--render", 1 }, { "--max-stage", 1 }, { "--freq-range", 2 }, { "--max-delay", 1 }, { "--bits", 1 }, { "--threads", 1 } },
-                          { "--force", "--quiet", "--json" });
-    if (p.positional.size() != 1)
-        throw UsageError { "suggest needs one input file" };
+    return "--stage " + juce::String (s.stage) + " --freq " + my::formatValueText (s.freq) + " --slope " + my::formatValueText (s.slope);
+}
 
-    o.quiet = p.has ("--quiet");
-    o.json = p.has ("--json");
-    const auto in = fileArgument (p.positional[0]);
-    const auto bits = bitsOption (p);
+juce::String settingWords (const th::HeadroomSearch::Setting& s)
+{
+    return "stage " + juce::String (s.stage) + ", freq " + my::formatValueText (s.freq) + " Hz, slope " + my::formatValueText (s.slope);
+}
+
+juce::String groupDelayWords (double ms, double hz)
+{
+    return juce::String (ms, 1) + " ms at " + my::formatValueText ((float) hz) + " Hz";
+}
+
+juce::String boundWords (const th::HeadroomSearch::Options& options)
+{
+    return options.delayBound <= 0.0 ? juce::String ("group delay unbounded (--max-delay off)")
+                                     : "group delay kept inaudible" + (options.delayBound > 1.0 ? " x " + juce::String (options.delayBound) : juce::String())
+            + " from 40 Hz to 16 kHz";
+}
+
+// The search's limits, as suggest and align take them.
+th::HeadroomSearch::Options searchOptions (const Parsed& p, juce::String& maxDelay)
+{
     const th::Parameters specs;
 
     th::HeadroomSearch::Options options;
@@ -311,20 +327,20 @@ int runSuggest (const juce::StringArray& args, Output& o)
     {
         float value = 0.0f;
         if (auto r = ParameterText::parse (specs.stage, "--max-stage", p.get ("--max-stage"), value); r.failed())
-            return fail (o, r.getErrorMessage());
+            throw ValueError { r.getErrorMessage() };
         options.maxStage = (int) std::floor (value);
     }
     if (p.has ("--freq-range"))
     {
         const auto range = p.values.at ("--freq-range");
         if (auto r = ParameterText::parse (specs.freq, "--freq-range", range[0], options.lowFreq); r.failed())
-            return fail (o, r.getErrorMessage());
+            throw ValueError { r.getErrorMessage() };
         if (auto r = ParameterText::parse (specs.freq, "--freq-range", range[1], options.highFreq); r.failed())
-            return fail (o, r.getErrorMessage());
+            throw ValueError { r.getErrorMessage() };
         if (! (options.lowFreq < options.highFreq))
-            return fail (o, "--freq-range: the low frequency must be below the high one");
+            throw ValueError { "--freq-range: the low frequency must be below the high one" };
     }
-    const auto maxDelay = p.has ("--max-delay") ? p.get ("--max-delay").trim() : juce::String ("inaudible");
+    maxDelay = p.has ("--max-delay") ? p.get ("--max-delay").trim() : juce::String ("inaudible");
     if (maxDelay == "off")
         options.delayBound = 0.0;
     else if (maxDelay != "inaudible")
@@ -345,6 +361,23 @@ int runSuggest (const juce::StringArray& args, Output& o)
     {
         options.threads = juce::jmax (1, juce::SystemStats::getNumCpus());
     }
+
+    return options;
+}
+
+int runSuggest (const juce::StringArray& args, Output& o)
+{
+    const auto p = parse (args, 1, { { "--render", 1 }, { "--max-stage", 1 }, { "--freq-range", 2 }, { "--max-delay", 1 }, { "--bits", 1 }, { "--threads", 1 } },
+                          { "--force", "--quiet", "--json" });
+    if (p.positional.size() != 1)
+        throw UsageError { "suggest needs one input file" };
+
+    o.quiet = p.has ("--quiet");
+    o.json = p.has ("--json");
+    const auto in = fileArgument (p.positional[0]);
+    const auto bits = bitsOption (p);
+    juce::String maxDelay;
+    const auto options = searchOptions (p, maxDelay);
 
     juce::File out;
     if (p.has ("--render"))
@@ -373,15 +406,7 @@ int runSuggest (const juce::StringArray& args, Output& o)
         return fail (o, "stopped");
 
     const auto& best = result.ranked.front();
-    const auto settingText = [] (const th::HeadroomSearch::Setting& s) {
-        return "--stage " + juce::String (s.stage) + " --freq " + my::formatValueText (s.freq) + " --slope " + my::formatValueText (s.slope);
-    };
-    const auto settingWords = [] (const th::HeadroomSearch::Setting& s) {
-        return "stage " + juce::String (s.stage) + ", freq " + my::formatValueText (s.freq) + " Hz, slope " + my::formatValueText (s.slope);
-    };
-    const auto delayWords = [] (const th::HeadroomSearch::Outcome& x) {
-        return juce::String (x.peakDelayMs, 1) + " ms at " + my::formatValueText ((float) x.peakDelayHz) + " Hz";
-    };
+    const auto delayWords = [] (const th::HeadroomSearch::Outcome& x) { return groupDelayWords (x.peakDelayMs, x.peakDelayHz); };
 
     std::vector<ChannelLevels> renderedLevels;
     if (out != juce::File())
@@ -445,16 +470,168 @@ int runSuggest (const juce::StringArray& args, Output& o)
                   << juce::String (r.truePeakDb, 2).paddedLeft (' ', 7) << " dBTP  " << juce::String (result.gainDb (r), 2).paddedLeft (' ', 5) << " dB"
                   << (r.setting.stage == 0 ? juce::String() : "   delay " + delayWords (r)) << "\n";
         }
-        o.out << "searched " << result.settingsTried << " settings in " << juce::String (searchSeconds, 1) << " s, "
-              << (options.delayBound <= 0.0 ? juce::String ("group delay unbounded (--max-delay off)")
-                                            : "group delay kept inaudible" + (options.delayBound > 1.0 ? " x " + juce::String (options.delayBound) : juce::String()) + " from 40 Hz to 16 kHz")
-              << "\n";
+        o.out << "searched " << result.settingsTried << " settings in " << juce::String (searchSeconds, 1) << " s, " << boundWords (options) << "\n";
         if (best.setting.stage > 0)
             o.out << "render: veerline render " << p.positional[0] << " OUT.wav " << settingText (best.setting) << "\n";
         if (out != juce::File())
             o.out << "wrote:  " << out.getFileName() << ", true peak " << juce::String (LevelReport::maxTruePeakDb (renderedLevels), 2)
                   << " dBTP, RMS " << juce::String (LevelReport::overallRmsDb (renderedLevels), 2) << " dBFS\n";
     }
+    return 0;
+}
+
+int runAlign (const juce::StringArray& args, Output& o)
+{
+    const auto p = parse (args, 1, { { "--render", 1 }, { "--max-stage", 1 }, { "--freq-range", 2 }, { "--max-delay", 1 }, { "--bits", 1 }, { "--threads", 1 } },
+                          { "--force", "--quiet", "--json" });
+    if (p.positional.size() != 2)
+        throw UsageError { "align needs a reference and a target file" };
+
+    o.quiet = p.has ("--quiet");
+    o.json = p.has ("--json");
+    const auto referenceFile = fileArgument (p.positional[0]);
+    const auto targetFile = fileArgument (p.positional[1]);
+    const auto bits = bitsOption (p);
+    juce::String maxDelay;
+    const auto options = searchOptions (p, maxDelay);
+
+    juce::File out;
+    if (p.has ("--render"))
+    {
+        out = fileArgument (p.get ("--render"));
+        for (const auto& in : { referenceFile, targetFile })
+            if (auto r = checkNotInput (in, out, p.has ("--force")); r.failed())
+                return fail (o, r.getErrorMessage());
+        if (auto r = SafeFileWriter::checkWritable (out); r.failed())
+            return fail (o, r.getErrorMessage());
+    }
+
+    AudioFileContents reference, target;
+    if (auto r = AudioFileReader::read (referenceFile, reference); r.failed())
+        return fail (o, r.getErrorMessage());
+    if (auto r = AudioFileReader::read (targetFile, target); r.failed())
+        return fail (o, r.getErrorMessage());
+    AlignedPair pair;
+    if (auto r = AlignedPair::make (referenceFile.getFileName(), reference, targetFile.getFileName(), target, pair); r.failed())
+        return fail (o, r.getErrorMessage());
+
+    const auto rate = target.sampleRate;
+    const auto seconds = (double) pair.target.getNumSamples() / rate;
+    ProgressBar bar (o.err, "search", seconds, o.showProgress());
+    const auto start = now();
+    th::SearchedPlugin plugin;
+    const auto result = th::AlignSearch::run (pair.reference, pair.target, rate, options, plugin, progressTo (bar));
+    bar.finish();
+    const auto searchSeconds = secondsSince (start);
+    if (result.stopped)
+        return fail (o, "stopped");
+
+    const auto* inverted = result.bestInverted();
+    const auto& best = result.best();
+    const auto& chosen = inverted != nullptr ? *inverted : best;
+
+    if (out != juce::File())
+    {
+        auto& audio = target.samples;
+        const auto n = (juce::int64) audio.getNumSamples();
+        FileRenderer renderer;
+        renderer.setValues ((float) chosen.setting.stage, chosen.setting.freq, chosen.setting.slope, 0.0f);
+        ProgressBar writeBar (o.err, "render", (double) n / rate, o.showProgress());
+        if (! renderer.render (audio, rate, progressTo (writeBar, 0, 2 * n)))
+            return fail (o, "stopped; '" + out.getFullPathName() + "' was not written");
+        if (chosen.inverted)
+            audio.applyGain (-1.0f);
+        if (auto r = SafeFileWriter::writeWav (out, audio, rate, bits, progressTo (writeBar, n, 2 * n)); r.failed())
+            return fail (o, r.getErrorMessage());
+        writeBar.finish();
+    }
+
+    const auto delayedSide = result.delay.samples >= 0 ? juce::String ("target") : juce::String ("reference");
+    const auto delayMs = std::abs (result.delay.ms);
+
+    if (o.json)
+    {
+        const auto outcome = [&] (const th::AlignSearch::Outcome& x) {
+            return nlohmann::json { { "stage", x.setting.stage }, { "freq", x.setting.freq }, { "slope", x.setting.slope }, { "inverted", x.inverted }, { "sumGainDb", x.sumGainDb }, { "correlation", x.correlation }, { "groupDelayMs", x.peakDelayMs }, { "groupDelayHz", x.peakDelayHz }, { "options", settingText (x.setting).toStdString() } };
+        };
+        auto runnersUp = nlohmann::json::array();
+        for (size_t i = 1; i < result.ranked.size(); ++i)
+            runnersUp.push_back (outcome (result.ranked[i]));
+        auto choices = nlohmann::json::array();
+        for (const auto& c : pair.choices)
+            choices.push_back (c.toStdString());
+
+        nlohmann::json report {
+            { "command", "align" },
+            { "reference", referenceFile.getFullPathName().toStdString() },
+            { "target", targetFile.getFullPathName().toStdString() },
+            { "sampleRate", rate },
+            { "channels", pair.target.getNumChannels() },
+            { "seconds", seconds },
+            { "choices", choices },
+            { "correlationBefore", result.correlationBefore },
+            { "best", outcome (best) },
+            { "bestInverted", inverted != nullptr ? outcome (*inverted) : nlohmann::json() },
+            { "runnersUp", runnersUp },
+            { "fixes",
+              { { "polarity", { { "sumGainDb", result.inverted.sumGainDb }, { "correlation", result.inverted.correlation } } },
+                { "rotation", { { "degrees", result.rotation.degrees }, { "sumGainDb", result.rotation.sumGainDb }, { "correlation", result.rotation.correlation } } },
+                { "delay", { { "ms", delayMs }, { "samples", std::abs (result.delay.samples) }, { "delayed", delayedSide.toStdString() }, { "inverted", result.delay.inverted }, { "sumGainDb", result.delay.sumGainDb }, { "correlation", result.delay.correlation } } } } },
+            { "maxDelay", maxDelay.toStdString() },
+            { "settingsTried", result.settingsTried },
+            { "searchSeconds", searchSeconds }
+        };
+        if (out != juce::File())
+            report["rendered"] = { { "output", out.getFullPathName().toStdString() }, { "inverted", chosen.inverted }, { "options", settingText (chosen.setting).toStdString() } };
+        o.out << report.dump (2) << "\n";
+        return 0;
+    }
+    if (o.quiet)
+        return 0;
+
+    const auto gain = [] (double db) { return (db >= 0.0 ? "+" : "") + juce::String (db, 2) + " dB"; };
+    const auto corr = [] (double c) { return juce::String (c, 2); };
+    const auto line = [&] (const juce::String& what, double sumGainDb, double correlation, const juce::String& after) {
+        o.out << "        " << what.paddedRight (' ', 44) << ("sum " + gain (sumGainDb)).paddedRight (' ', 15) << "correlation " << corr (correlation) << after << "\n";
+    };
+
+    o.out << "reference: " << describeInput (referenceFile, reference) << "\n"
+          << "target:    " << describeInput (targetFile, target) << "\n";
+    for (const auto& c : pair.choices)
+        o.out << "note:      " << c << "\n";
+    o.out << "before:    correlation " << corr (result.correlationBefore) << "\n";
+    if (best.setting.stage == 0)
+        o.out << "best:      no setting sums better than the target as it is"
+              << (options.delayBound > 0.0 ? " without audible group delay (--max-delay widens the search)" : "") << "\n";
+    else
+        o.out << "best:      " << settingWords (best.setting) << "  ->  sum " << gain (best.sumGainDb) << ", correlation " << corr (result.correlationBefore)
+              << " -> " << corr (best.correlation) << "\n"
+              << "           group delay at most " << groupDelayWords (best.peakDelayMs, best.peakDelayHz) << "\n";
+    if (inverted != nullptr)
+        o.out << "inverted:  more with the target's polarity inverted (the host's polarity switch on its track), then "
+              << (inverted->setting.stage == 0 ? juce::String ("stage 0") : settingWords (inverted->setting)) << "  ->  sum " << gain (inverted->sumGainDb)
+              << ", correlation " << corr (inverted->correlation) << "\n";
+    o.out << "runner-up settings:\n";
+    for (size_t i = 1; i < result.ranked.size(); ++i)
+    {
+        const auto& r = result.ranked[i];
+        line (r.setting.stage == 0 ? juce::String ("stage 0 (target unchanged)") : settingWords (r.setting), r.sumGainDb, r.correlation,
+              r.setting.stage == 0 ? juce::String() : "   delay " + groupDelayWords (r.peakDelayMs, r.peakDelayHz));
+    }
+    o.out << "the usual fixes on the same pair:\n";
+    line ("polarity inverted", result.inverted.sumGainDb, result.inverted.correlation, {});
+    line ("constant rotation by " + juce::String (juce::roundToInt (result.rotation.degrees)) + " degrees", result.rotation.sumGainDb, result.rotation.correlation,
+          "   (every frequency alike; not a setting of this plug-in)");
+    line (result.delay.samples == 0 ? juce::String ("no delay") + (result.delay.inverted ? ", polarity inverted" : "")
+                                    : "delay the " + delayedSide + " by " + juce::String (delayMs, 2) + " ms" + (result.delay.inverted ? ", polarity inverted" : ""),
+          result.delay.sumGainDb, result.delay.correlation, result.delay.samples == 0 ? juce::String() : "   (adds latency; this plug-in adds none)");
+    o.out << "searched " << result.settingsTried << " settings in " << juce::String (searchSeconds, 1) << " s, " << boundWords (options) << "\n";
+    if (chosen.setting.stage > 0)
+        o.out << "render:    veerline render " << p.positional[1] << " OUT.wav " << settingText (chosen.setting)
+              << (chosen.inverted ? "   (then invert the polarity)" : "") << "\n";
+    if (out != juce::File())
+        o.out << "wrote:     " << out.getFileName() << " (" << (chosen.setting.stage == 0 ? juce::String ("stage 0") : settingWords (chosen.setting))
+              << (chosen.inverted ? ", polarity inverted" : "") << ")\n";
     return 0;
 }
 
@@ -516,6 +693,8 @@ juce::String CommandLine::usage()
          << "                         [--bits 16|24|32] [--force] [--quiet] [--json]\n"
          << "  veerline suggest IN [--render OUT] [--max-stage S] [--freq-range LO HI] [--max-delay inaudible|Nx|off]\n"
          << "                      [--threads N] [--bits 16|24|32] [--force] [--quiet] [--json]\n"
+         << "  veerline align REFERENCE TARGET [--render OUT] [--max-stage S] [--freq-range LO HI]\n"
+         << "                      [--max-delay inaudible|Nx|off] [--threads N] [--bits 16|24|32] [--force] [--quiet] [--json]\n"
          << "  veerline plot " << parameters << " [--state FILE]\n"
          << "                [--rate R] [--size WxH] OUT.png\n"
          << "\n"
@@ -534,6 +713,7 @@ int CommandLine::run (const juce::StringArray& arguments, std::ostream& out, std
     {
         if (command == "render") return runRender (arguments, o);
         if (command == "suggest") return runSuggest (arguments, o);
+        if (command == "align") return runAlign (arguments, o);
         if (command == "plot") return runPlot (arguments, o);
         if (command == "help" || command == "--help" || command == "-h")
         {

@@ -1,7 +1,7 @@
 #include "analysis/HeadroomSearch.h"
 
 #include "analysis/GroupDelayBound.h"
-#include "analysis/StageSweep.h"
+#include "analysis/SettingSweep.h"
 #include "analysis/TruePeakMeter.h"
 #include "dsp/AllPassChain.h"
 
@@ -22,14 +22,7 @@ namespace th
 
 namespace
 {
-using Setting = HeadroomSearch::Setting;
-using ProgressCallback = HeadroomSearch::ProgressCallback;
-
-struct Pair
-{
-    float freq = 1000.0f, slope = 0.0f;
-    bool operator<(const Pair& other) const { return std::tie (freq, slope) < std::tie (other.freq, other.slope); }
-};
+using Pair = SettingSweep::Pair;
 
 // Crest factor (peak over RMS) after every stage count for one frequency and slope. Peak alone
 // would favour settings that delay part of the signal past the end of the file, where it is cut
@@ -37,184 +30,34 @@ struct Pair
 struct Swept
 {
     Pair pair;
-    int stages = 0; // the most the search may use: the others are not run
+    int stages = 0;
     std::array<double, StageSweep::maxStages + 1> crest {};
     double best (int maxStage) const { return *std::min_element (crest.begin(), crest.begin() + maxStage + 1); }
 };
 
-// Shared progress of the parts of a search; the main thread reports it while workers run.
-struct Progress
-{
-    std::atomic<juce::int64> done { 0 };
-    std::atomic<bool> stop { false };
-    juce::int64 total = 1;
-    juce::int64 fileLength = 1;
-    const ProgressCallback* callback = nullptr;
-
-    bool report()
-    {
-        if (callback != nullptr && *callback)
-        {
-            const auto scaled = (juce::int64) ((double) done.load() / (double) total * (double) fileLength);
-            if (! (*callback) (juce::jmin (scaled, fileLength), fileLength))
-                stop = true;
-        }
-        return ! stop;
-    }
-};
-
-// The one-stage record the processor uses for these values: as the plug-in holds them once a host
-// has set them, designed as the chain designs them.
-juce::dsp::IIR::Coefficients<float> recordFor (const Pair& pair, double sampleRate, const HeadroomSearch::Plugin& plugin)
-{
-    auto f = pair.freq, s = pair.slope;
-    plugin.asHeld (f, s);
-
-    const auto rate = (float) sampleRate;
-    juce::dsp::IIR::Coefficients<float> record;
-    record = juce::dsp::IIR::ArrayCoefficients<float>::makeAllPass ((double) rate, AllPassChain::designFrequency (f, rate),
-                                                                    AllPassChain::qForSlope (s));
-    return record;
-}
-
-// What the sweep runs for a pair: its coefficients, and how many stages of them the search may use.
-struct Design
-{
-    StageSweep::Lane lane;
-    int stages = 0;
-};
-
-std::vector<Design> designsFor (const std::vector<Pair>& pairs, double sampleRate, int maxStage, const HeadroomSearch::Options& options,
-                                const HeadroomSearch::Plugin& plugin)
-{
-    const GroupDelayBound bound (options.delayBound);
-    std::vector<Design> designs;
-    designs.reserve (pairs.size());
-    for (const auto& pair : pairs)
-    {
-        const auto record = recordFor (pair, sampleRate, plugin);
-        designs.push_back ({ { record.coefficients[0], record.coefficients[1] },
-                             options.delayBound > 0.0 ? bound.maxStages (record, sampleRate, maxStage) : maxStage });
-    }
-    return designs;
-}
-
-// Runs every pair over the ranges, eight to a pass, on `options.threads` threads.
 std::vector<Swept> sweep (const juce::AudioBuffer<float>& audio, double sampleRate, const std::vector<StageSweep::Range>& ranges,
                           const std::vector<Pair>& pairs, int maxStage, const HeadroomSearch::Options& options,
-                          const HeadroomSearch::Plugin& plugin, Progress& progress)
+                          const HeadroomSearch::Plugin& plugin, SettingSweep::Progress& progress)
 {
-    constexpr auto L = StageSweep::lanes;
-    const auto designs = designsFor (pairs, sampleRate, maxStage, options, plugin);
-
-    // A pass costs as many stages as its deepest pair needs, so pairs that may use as many stages
-    // share a pass.
-    std::vector<size_t> order (pairs.size());
-    std::iota (order.begin(), order.end(), size_t { 0 });
-    std::stable_sort (order.begin(), order.end(), [&] (size_t a, size_t b) { return designs[a].stages > designs[b].stages; });
-
-    const auto numBatches = ((int) pairs.size() + L - 1) / L;
-    juce::int64 rangeLength = 0;
-    for (const auto& r : ranges)
-        rangeLength += r.end - r.begin;
-    const auto batchWork = rangeLength * audio.getNumChannels();
-
     // Over the whole file a stage count that loses level is dropped here already; on excerpts the
     // cut at each stretch's end would drop far too many.
     const bool wholeFile = ranges.size() == 1 && ranges[0].begin == 0 && ranges[0].end == audio.getNumSamples();
     const auto keptLevel = std::pow (10.0, -HeadroomSearch::maxLevelLossDb / 20.0);
 
-    std::vector<Swept> result (pairs.size());
-    std::atomic<int> nextBatch { 0 };
-
-    const auto work = [&] {
-        for (int b = nextBatch++; b < numBatches && ! progress.stop; b = nextBatch++)
+    std::vector<Swept> result;
+    for (const auto& s : SettingSweep::run (audio, ranges, pairs, sampleRate, maxStage, options.delayBound, options.threads, plugin, progress))
+    {
+        auto& r = result.emplace_back();
+        r.pair = s.pair;
+        r.stages = s.stages;
+        for (size_t k = 0; k <= (size_t) StageSweep::maxStages; ++k)
         {
-            std::array<StageSweep::Lane, L> lanes {};
-            int stages = 0;
-            for (int l = 0; l < L; ++l)
-                if (const auto o = (size_t) (b * L + l); o < pairs.size())
-                {
-                    lanes[(size_t) l] = designs[order[o]].lane;
-                    stages = std::max (stages, designs[order[o]].stages);
-                }
-
-            const auto levels = StageSweep::run (audio, ranges, lanes, stages);
-
-            for (size_t l = 0; l < (size_t) L; ++l)
-                if (const auto o = (size_t) b * (size_t) L + l; o < pairs.size())
-                {
-                    const auto i = order[o];
-                    result[i].pair = pairs[i];
-                    result[i].stages = designs[i].stages;
-                    for (size_t k = 0; k <= (size_t) StageSweep::maxStages; ++k)
-                    {
-                        const auto rms = levels.rms[k][l];
-                        const bool keepsLevel = ! wholeFile || rms >= levels.rms[0][l] * keptLevel;
-                        result[i].crest[k] = k <= (size_t) designs[i].stages && rms > 0.0 && keepsLevel ? (double) levels.peak[k][l] / rms
-                                                                                                        : std::numeric_limits<double>::max();
-                    }
-                }
-            progress.done += batchWork;
+            const auto rms = s.rms[k];
+            const bool keepsLevel = ! wholeFile || rms >= s.rms[0] * keptLevel;
+            r.crest[k] = k <= (size_t) s.stages && rms > 0.0 && keepsLevel ? (double) s.peak[k] / rms : std::numeric_limits<double>::max();
         }
-    };
-
-    std::vector<std::thread> workers;
-    std::atomic<int> running { juce::jmax (1, juce::jmin (options.threads, numBatches)) };
-    for (int t = running; --t >= 0;)
-        workers.emplace_back ([&] { work(); --running; });
-
-    // This thread only reports, so the bar moves while the workers run.
-    while (running > 0)
-    {
-        std::this_thread::sleep_for (std::chrono::milliseconds (50));
-        progress.report();
     }
-    for (auto& w : workers)
-        w.join();
-    progress.report();
     return result;
-}
-
-// The stretches where the input peaks highest, each with a little run-up: the output's peaks are
-// most likely there, and the coarse rounds only need to rank settings, not measure them.
-std::vector<StageSweep::Range> loudestStretches (const juce::AudioBuffer<float>& audio, double sampleRate)
-{
-    const auto n = audio.getNumSamples();
-    if (n <= (int) (20.0 * sampleRate))
-        return { { 0, 0, n } };
-
-    const auto window = (int) (0.25 * sampleRate);
-    const auto runUp = (int) (0.25 * sampleRate);
-    const auto numWindows = (n + window - 1) / window;
-
-    std::vector<std::pair<float, int>> peaks ((size_t) numWindows);
-    for (int w = 0; w < numWindows; ++w)
-    {
-        const auto begin = w * window;
-        const auto length = juce::jmin (window, n - begin);
-        float peak = 0.0f;
-        for (int c = 0; c < audio.getNumChannels(); ++c)
-            peak = std::max (peak, audio.getMagnitude (c, begin, length));
-        peaks[(size_t) w] = { peak, w };
-    }
-
-    constexpr size_t numPicked = 40;
-    std::partial_sort (peaks.begin(), peaks.begin() + (long) std::min (numPicked, peaks.size()), peaks.end(),
-                       [] (const auto& a, const auto& b) { return a.first > b.first; });
-    peaks.resize (std::min (numPicked, peaks.size()));
-    std::sort (peaks.begin(), peaks.end(), [] (const auto& a, const auto& b) { return a.second < b.second; });
-
-    std::vector<StageSweep::Range> ranges;
-    for (const auto& [peak, w] : peaks)
-    {
-        const StageSweep::Range r { juce::jmax (0, w * window - runUp), w * window, juce::jmin (n, (w + 1) * window) };
-        if (! ranges.empty() && r.begin <= ranges.back().end)
-            ranges.back().end = r.end;
-        else
-            ranges.push_back (r);
-    }
-    return ranges;
 }
 
 std::vector<Pair> bestPairs (std::vector<Swept> swept, int maxStage, size_t count)
@@ -253,7 +96,6 @@ double toDb (float gain) { return gain > 0.0f ? 20.0 * std::log10 ((double) gain
 HeadroomSearch::Result HeadroomSearch::run (const juce::AudioBuffer<float>& audio, double sampleRate, const Options& options,
                                             Plugin& plugin, const ProgressCallback& callback)
 {
-    const auto roundAsPrinted = [&plugin] (float value) { return plugin.roundAsPrinted (value); };
     Result result;
     const auto maxStage = juce::jlimit (0, StageSweep::maxStages, options.maxStage);
     auto sweepOptions = options;
@@ -265,19 +107,11 @@ HeadroomSearch::Result HeadroomSearch::run (const juce::AudioBuffer<float>& audi
     // bound a setting has only a few stages to work with, so where it sits matters more, and a pass
     // of a few stages costs little: quarter octaves, nine slopes, and twice the refined centres.
     const bool bounded = options.delayBound > 0.0;
-    std::vector<Pair> coarse;
     const auto lo = juce::jmax (20.0f, options.lowFreq);
     const auto hi = juce::jmin (20000.0f, juce::jmax (lo, options.highFreq));
-    const auto numFreqs = juce::jmax (2, (int) std::ceil (std::log2 (hi / lo) * (bounded ? 4.0 : 2.0)) + 1);
-    const auto numSlopes = bounded ? 9 : 5;
-    for (int i = 0; i < numFreqs; ++i)
-    {
-        const auto f = roundAsPrinted (lo * std::pow (hi / lo, (float) i / (float) (numFreqs - 1)));
-        for (int j = 0; j < numSlopes; ++j)
-            coarse.push_back ({ juce::jlimit (lo, hi, f), (float) j / (float) (numSlopes - 1) });
-    }
+    const auto coarse = SettingSweep::grid (lo, hi, bounded ? 4 : 2, bounded ? 9 : 5, plugin);
 
-    const auto excerpts = loudestStretches (audio, sampleRate);
+    const auto excerpts = SettingSweep::loudestStretches (audio, sampleRate);
     juce::int64 excerptLength = 0;
     for (const auto& r : excerpts)
         excerptLength += r.end - r.begin;
@@ -286,7 +120,7 @@ HeadroomSearch::Result HeadroomSearch::run (const juce::AudioBuffer<float>& audi
     constexpr size_t numFinalists = 16, numMeasured = 6;
     const auto batches = [] (size_t pairs) { return (juce::int64) ((pairs + StageSweep::lanes - 1) / StageSweep::lanes); };
 
-    Progress progress;
+    SettingSweep::Progress progress;
     progress.callback = &callback;
     progress.fileLength = n;
     // Refinement and final renders counted at their largest; the bar ends at 100 % either way.
@@ -296,20 +130,11 @@ HeadroomSearch::Result HeadroomSearch::run (const juce::AudioBuffer<float>& audi
 
     auto swept = sweep (audio, sampleRate, excerpts, coarse, maxStage, sweepOptions, plugin, progress);
 
-    // Fine: around the best few, in eighth-octave and 0.06 steps.
+    // Fine: around the best few.
     std::set<Pair> seen;
     for (const auto& s : swept)
         seen.insert (s.pair);
-    std::vector<Pair> fine;
-    for (const auto& centre : bestPairs (swept, maxStage, numRefined))
-        for (int j = -2; j <= 2; ++j)
-            for (const auto ds : { -0.12f, -0.06f, 0.0f, 0.06f, 0.12f })
-            {
-                const Pair p { juce::jlimit (lo, hi, roundAsPrinted (centre.freq * std::pow (2.0f, (float) j / 8.0f))),
-                               roundAsPrinted (juce::jlimit (0.0f, 1.0f, centre.slope + ds)) };
-                if (seen.insert (p).second)
-                    fine.push_back (p);
-            }
+    const auto fine = SettingSweep::around (bestPairs (swept, maxStage, numRefined), lo, hi, seen, plugin);
 
     if (! progress.stop)
         for (auto& s : sweep (audio, sampleRate, excerpts, fine, maxStage, sweepOptions, plugin, progress))
@@ -359,7 +184,7 @@ HeadroomSearch::Result HeadroomSearch::run (const juce::AudioBuffer<float>& audi
 
         // Settings that lose level to the cut-off end of the file are no use, however low their peak.
         Outcome outcome { candidate.setting, toDb (truePeakOf (rendered)), toDb ((float) rmsOf (rendered)) };
-        const auto delay = GroupDelayBound::peakDelay (recordFor ({ candidate.setting.freq, candidate.setting.slope }, sampleRate, plugin),
+        const auto delay = GroupDelayBound::peakDelay (SettingSweep::recordFor ({ candidate.setting.freq, candidate.setting.slope }, sampleRate, plugin),
                                                        candidate.setting.stage, sampleRate);
         outcome.peakDelayMs = 1000.0 * delay.seconds;
         outcome.peakDelayHz = delay.hz;

@@ -10,7 +10,8 @@ namespace th
 
 // One pass of the 64-stage all-pass cascade that yields the sample peak after every stage count at
 // once, with its RMS: stage k's output is the chain's output with k stages. Eight coefficient sets run side by
-// side in SIMD lanes.
+// side in SIMD lanes. Given a reference, it yields each output's product with the reference instead of its
+// peak: how well the output would sum with it.
 class StageSweep
 {
 public:
@@ -34,10 +35,13 @@ public:
     {
         std::array<std::array<float, lanes>, maxStages + 1> peak {}; // largest magnitude
         std::array<std::array<double, lanes>, maxStages + 1> rms {};
+        std::array<std::array<double, lanes>, maxStages + 1> product {}; // mean of reference × output
     };
 
+    // `reference`, when given, has the audio's channels and at least its length.
     static Levels run (const juce::AudioBuffer<float>& audio, const std::vector<Range>& ranges,
-                       const std::array<Lane, lanes>& coefficients, int numStages);
+                       const std::array<Lane, lanes>& coefficients, int numStages,
+                       const juce::AudioBuffer<float>* reference = nullptr);
 };
 
 } // namespace th
