@@ -48,6 +48,21 @@ TEST (CommandLine, RefusalsGiveOneLineAndLeaveNothingBehind)
         bytes.setSize (bytes.getSize() / 2);
         scratch.file ("truncated.wav").replaceWithData (bytes.getData(), bytes.getSize());
     }
+    {
+        test::writeWav (scratch.file ("good44k.wav"), test::music (2, 4410, 44100.0), 44100.0);
+        juce::AudioBuffer<float> silent (2, 4800);
+        silent.clear();
+        test::writeWav (scratch.file ("silent.wav"), silent, 48000.0);
+        // Sound in one half each: they never play at once.
+        auto early = test::music (2, 4800, 48000.0), late = early;
+        for (int c = 0; c < 2; ++c)
+        {
+            early.clear (c, 2400, 2400);
+            late.clear (c, 0, 2400);
+        }
+        test::writeWav (scratch.file ("early.wav"), early, 48000.0);
+        test::writeWav (scratch.file ("late.wav"), late, 48000.0);
+    }
     const auto fixtures = scratch.names();
 
     struct Case
@@ -90,6 +105,14 @@ TEST (CommandLine, RefusalsGiveOneLineAndLeaveNothingBehind)
         { { "suggest", path ("good.wav"), "--freq-range", "2k", "100" }, 1, "low frequency must be below" },
         { { "suggest", path ("good.wav"), "--max-stage", "70" }, 1, "--max-stage '70' is out of range" },
         { { "suggest", path ("corrupt.wav") }, 1, "unknown format or damaged" },
+        { { "align", path ("good.wav"), path ("good44k.wav") }, 1, "runs at 48000 Hz and 'good44k.wav' at 44100 Hz" },
+        { { "align", path ("good.wav"), path ("silent.wav") }, 1, "'silent.wav' is silent" },
+        { { "align", path ("silent.wav"), path ("good.wav") }, 1, "'silent.wav' is silent" },
+        { { "align", path ("early.wav"), path ("late.wav") }, 1, "never sound at the same time" },
+        { { "align", path ("good.wav"), path ("good.wav"), "--render", path ("good.wav") }, 1, "is the input file; use --force" },
+        { { "align", path ("good.wav"), path ("missing.wav") }, 1, "does not exist" },
+        { { "align", path ("good.wav") }, 2, "align needs a reference and a target file" },
+        { { "align", path ("good.wav"), path ("good.wav"), "--max-delay", "wide" }, 1, "--max-delay must be" },
         { { "plot", path ("plot.jpg") }, 1, "name the output '.png'" },
         { { "plot", path ("plot.png"), "--rate", "1M" }, 1, "--rate '1M' is out of range" },
         { { "mix", path ("good.wav") }, 2, "unknown command 'mix'" },
