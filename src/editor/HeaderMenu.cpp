@@ -5,12 +5,7 @@ namespace th
 
 HeaderMenu::HeaderMenu()
 {
-    addItem ("Open Quorvel Website", website);
-    addItem ("Contact", contact);
-    addSeparator();
-    addItem ("Listen and Suggest Headroom", suggest);
-    addItem ("Cancel Headroom Suggestion", cancelSuggestion);
-    showSuggestionState (HeadroomListener::State::idle);
+    refresh();
     onChange = [this] { handleChange(); };
 }
 
@@ -30,16 +25,48 @@ std::function<void (const juce::URL&)>& HeaderMenu::urlOpener()
     return opener;
 }
 
-void HeaderMenu::showSuggestionState (HeadroomListener::State state)
+void HeaderMenu::refresh()
 {
     using State = HeadroomListener::State;
-    if (shownState_ == state)
-        return;
-    shownState_ = state;
+    shown_ = std::pair { suggestionState_, alignState_ };
 
-    changeItemText (suggest, state == State::listening ? "Suggest From What Was Heard" : "Listen and Suggest Headroom");
-    setItemEnabled (suggest, state != State::searching);
-    setItemEnabled (cancelSuggestion, state != State::idle);
+    clear (juce::dontSendNotification);
+    addItem ("Open Quorvel Website", website);
+    addItem ("Contact", contact);
+    addSeparator();
+    addItem (suggestionState_ == State::listening ? "Suggest From What Was Heard" : "Listen and Suggest Headroom", suggest);
+    addItem ("Cancel Headroom Suggestion", cancelSuggestion);
+    setItemEnabled (suggest, suggestionState_ != State::searching);
+    setItemEnabled (cancelSuggestion, suggestionState_ != State::idle);
+    addSeparator();
+
+    juce::PopupMenu others;
+    const auto list = peers ? peers() : std::vector<InstanceRegistry::Peer>();
+    for (const auto& peer : list)
+        others.addItem (firstPeer + peer.id, peer.name);
+    getRootMenu()->addSubMenu ("Align To", others, alignState_ == AlignListener::State::idle && ! list.empty());
+    addItem ("Cancel Alignment", cancelAlignment);
+    setItemEnabled (cancelAlignment, alignState_ != AlignListener::State::idle);
+}
+
+void HeaderMenu::showPopup()
+{
+    refresh();
+    MenuComboBox::showPopup();
+}
+
+void HeaderMenu::showSuggestionState (HeadroomListener::State state)
+{
+    suggestionState_ = state;
+    if (! shown_.has_value() || shown_->first != state)
+        refresh();
+}
+
+void HeaderMenu::showAlignState (AlignListener::State state)
+{
+    alignState_ = state;
+    if (! shown_.has_value() || shown_->second != state)
+        refresh();
 }
 
 void HeaderMenu::handleChange()
@@ -57,6 +84,14 @@ void HeaderMenu::handleChange()
     else if (id == cancelSuggestion && onCancelSuggestion)
     {
         onCancelSuggestion();
+    }
+    else if (id == cancelAlignment && onCancelAlignment)
+    {
+        onCancelAlignment();
+    }
+    else if (id >= firstPeer && onAlign)
+    {
+        onAlign (id - firstPeer);
     }
 
     // Nothing stays selected, so the same page can be chosen again.

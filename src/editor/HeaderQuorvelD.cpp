@@ -43,6 +43,9 @@ void HeaderQuorvelD::initialise (ThisPluginAudioProcessor& processor, const juce
             listener.searchNow();
     };
     menu.onCancelSuggestion = [&processor] { processor.getHeadroomListener().cancel(); };
+    menu.peers = [&processor] { return th::InstanceRegistry::get().others (processor.getInstanceId()); };
+    menu.onAlign = [&processor] (int peer) { processor.getAlignListener().start (peer, processor.getPreparedSampleRate()); };
+    menu.onCancelAlignment = [&processor] { processor.getAlignListener().cancel(); };
 }
 
 void HeaderQuorvelD::paint (juce::Graphics& g)

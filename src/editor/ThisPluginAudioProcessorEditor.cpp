@@ -56,7 +56,21 @@ void ThisPluginAudioProcessorEditor::timerCallback()
     wrapper.setTransform (juce::AffineTransform::scale (uiScale));
 
     const auto& listener = pluginProcessor.getHeadroomListener();
-    wrapper.hintModel.status = listener.getStatus();
+    const auto& aligner = pluginProcessor.getAlignListener();
+    // The line of whichever changed last: the suggestion or the alignment.
+    const auto suggestion = listener.getStatus(), alignment = aligner.getStatus();
+    if (alignment != lastAlignStatus)
+    {
+        lastAlignStatus = alignment;
+        alignmentIsNewer = alignment.isNotEmpty();
+    }
+    if (suggestion != lastSuggestionStatus)
+    {
+        lastSuggestionStatus = suggestion;
+        alignmentIsNewer = alignmentIsNewer && suggestion.isEmpty();
+    }
+    wrapper.hintModel.status = alignmentIsNewer ? alignment : suggestion;
     wrapper.header.headerBar.menu.showSuggestionState (listener.getState());
+    wrapper.header.headerBar.menu.showAlignState (aligner.getState());
     repaint();
 }

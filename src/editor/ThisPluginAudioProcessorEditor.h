@@ -30,5 +30,8 @@ public:
     float uiScale = 1.0f;
 
 private:
+    juce::String lastSuggestionStatus, lastAlignStatus;
+    bool alignmentIsNewer = false;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThisPluginAudioProcessorEditor)
 };

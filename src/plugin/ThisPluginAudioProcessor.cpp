@@ -18,7 +18,14 @@ ThisPluginAudioProcessor::ThisPluginAudioProcessor()
 
 ThisPluginAudioProcessor::~ThisPluginAudioProcessor()
 {
+    // First, so that no other instance starts listening to this one while it goes.
+    th::InstanceRegistry::get().remove (instanceId_);
     diagnosticsTimer_.stopTimer();
+}
+
+void ThisPluginAudioProcessor::updateTrackProperties (const TrackProperties& properties)
+{
+    th::InstanceRegistry::get().setTrackName (instanceId_, properties.name.value_or (juce::String()));
 }
 
 const juce::String ThisPluginAudioProcessor::getName() const { return "qrv Veerline"; }
@@ -37,6 +44,7 @@ void ThisPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
 
     // What was heard at another rate is searched as it is; the rest goes on.
     headroomListener_.audioStopped (sampleRate);
+    timelineCapture_->audioStopped (sampleRate);
 
     th::OwnImage::mapIn();
 }
@@ -44,6 +52,7 @@ void ThisPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
 void ThisPluginAudioProcessor::releaseResources()
 {
     headroomListener_.audioStopped();
+    timelineCapture_->audioStopped();
 }
 
 void ThisPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -56,6 +65,13 @@ void ThisPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
             buffer.clear (channel, 0, numSamples);
 
     headroomListener_.capture (buffer, preparedSampleRate_.load (std::memory_order_relaxed));
+    if (timelineCapture_->wantsAudio())
+    {
+        juce::Optional<juce::AudioPlayHead::PositionInfo> position;
+        if (auto* playHead = getPlayHead())
+            position = playHead->getPosition();
+        timelineCapture_->capture (buffer, preparedSampleRate_.load (std::memory_order_relaxed), position.hasValue() ? &*position : nullptr);
+    }
     sectionControlProcessor_.process (buffer);
     publishCoefficients();
     blocksProcessed_.fetch_add (1, std::memory_order_relaxed);

@@ -3,7 +3,9 @@
 #include "analysis/LevelMeterProcessor.h"
 #include "analysis/SpectrumAnalyser.h"
 #include "analysis/WaveformCapture.h"
+#include "plugin/AlignListener.h"
 #include "plugin/HeadroomListener.h"
+#include "plugin/InstanceRegistry.h"
 #include "plugin/SectionControlProcessor.h"
 #include "plugin/Parameters.h"
 
@@ -55,6 +57,7 @@ public:
     void changeProgramName (int index, const juce::String& newName) override;
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    void updateTrackProperties (const TrackProperties& properties) override;
 
     // Editor side (message thread).
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return valueTreeState_; }
@@ -81,6 +84,11 @@ public:
 
     // Listens to the input and suggests the setting with the most headroom (message thread).
     th::HeadroomListener& getHeadroomListener() noexcept { return headroomListener_; }
+
+    // Aligns this track to another instance's in the same host (message thread); the others are
+    // found in the InstanceRegistry under this id.
+    th::AlignListener& getAlignListener() noexcept { return alignListener_; }
+    int getInstanceId() const noexcept { return instanceId_; }
 
     // Stage, frequency and slope together, as one step of the undo history and one gesture per
     // parameter for the host.
@@ -120,8 +128,13 @@ private:
     std::atomic<uint64_t> blocksProcessed_ { 0 };
     std::atomic<bool> editorOpen_ { false };
 
-    // Last, so that it and its search thread are gone before anything it sets.
+    // What this instance hears, for its own alignment and for others aligning to it.
+    std::shared_ptr<th::TimelineCapture> timelineCapture_ = std::make_shared<th::TimelineCapture>();
+    int instanceId_ = th::InstanceRegistry::get().add (timelineCapture_);
+
+    // Last, so that they and their search threads are gone before anything they set.
     th::HeadroomListener headroomListener_ { [this] (const th::HeadroomSearch::Setting& s) { applySetting (s); } };
+    th::AlignListener alignListener_ { timelineCapture_, [this] (const th::AlignSearch::Setting& s) { applySetting (s); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThisPluginAudioProcessor)
 };
