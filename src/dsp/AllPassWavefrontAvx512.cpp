@@ -25,9 +25,9 @@ struct Avx512Lanes
     static V load (const double* p) noexcept { return _mm512_load_pd (p); }
     static void store (double* p, V a) noexcept { _mm512_store_pd (p, a); }
     static V add (V a, V b) noexcept { return _mm512_add_pd (a, b); }
-    // a · 1 + b rounds once, exactly as a + b does, but runs beside the additions on the units that
-    // multiply (where a core has separate ones), which balances the section's two products and four sums.
-    static V addProducts (V a, V b) noexcept { return _mm512_fmadd_pd (a, _mm512_set1_pd (1.0), b); }
+    // A plain add: a · 1 + b as a fused multiply-add rounds the same, but clang folds it back into an
+    // add, and forced through it ran no faster here.
+    static V addProducts (V a, V b) noexcept { return _mm512_add_pd (a, b); }
     static V sub (V a, V b) noexcept { return _mm512_sub_pd (a, b); }
     static V mul (V a, V b) noexcept { return _mm512_mul_pd (a, b); }
     static V set1 (double x) noexcept { return _mm512_set1_pd (x); }

@@ -197,7 +197,8 @@ void AlignListener::startSearch()
         search_->target.copyFrom (c, 0, own->audio, c, (int) ownStart, (int) length);
     }
     const auto silent = [] (const juce::AudioBuffer<float>& a) { return juce::jmax (a.getMagnitude (0, 0, a.getNumSamples()), a.getMagnitude (1, 0, a.getNumSamples())) < 1.0e-5f; };
-    const auto silentOne = silent (search_->reference) ? peerName_ : silent (search_->target) ? juce::String ("This track") : juce::String();
+    const auto silentOne = silent (search_->reference) ? peerName_ : silent (search_->target) ? juce::String ("This track")
+                                                                                              : juce::String();
     if (silentOne.isNotEmpty())
     {
         search_.reset();
@@ -233,8 +234,8 @@ void AlignListener::finishSearch()
     const auto& best = r.best();
     const auto* inverted = r.bestInverted();
     const auto invertNote = inverted != nullptr
-                                ? " (inverting this track's polarity in the host sums better: " + juce::String (inverted->sumGainDb, 1) + " dB)"
-                                : juce::String();
+        ? " (inverting this track's polarity in the host sums better: " + juce::String (inverted->sumGainDb, 1) + " dB)"
+        : juce::String();
     if (best.setting.stage == 0 || best.sumGainDb < 0.05)
     {
         result_ = "No setting sums better with " + peerName_ + "; nothing changed" + invertNote + ".";

@@ -26,10 +26,10 @@ public:
     {
         juce::AudioBuffer<float> audio; // stereo
         double sampleRate = 0.0;
-        bool timed = false;     // positions from the host, else blocks end to end
-        juce::int64 first = 0;  // timeline position of audio's first sample
-        int length = 0;         // samples from there on that were written
-        juce::int64 heard = 0;  // samples kept in all, repeats included
+        bool timed = false;    // positions from the host, else blocks end to end
+        juce::int64 first = 0; // timeline position of audio's first sample
+        int length = 0;        // samples from there on that were written
+        juce::int64 heard = 0; // samples kept in all, repeats included
         uint32_t generation = 0;
     };
 

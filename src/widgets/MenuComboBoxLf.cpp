@@ -49,8 +49,8 @@ void MenuComboBoxLf::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle
         g.fillRect (r);
     }
 
-    // One text colour for every state: a disabled item differs only in never being highlighted.
-    g.setColour (colours.get (3));
+    // A disabled item is dimmed, so that an item that cannot be chosen looks so.
+    g.setColour (isActive ? colours.get (3) : colours.get (3).withMultipliedAlpha (disabledTextAlpha));
 
     r.reduce (juce::jmin (5, area.getWidth() / 20), 0);
 

@@ -22,6 +22,7 @@ public:
 
     ColourTable colours;
     juce::Font menuFont;
+    static constexpr float disabledTextAlpha = 0.4f;
 };
 
 } // namespace qrv

@@ -449,6 +449,107 @@ TEST (ClapHost, SuggestsHeadroomChosenFromTheEditorsMenu)
         EXPECT_NEAR (values.back(), before[i], 1.0e-6) << i;
     }
 }
+
+// Two instances play a pair of microphones on one source in real time, in 64-frame blocks (this host
+// gives no transport, so each lays its blocks end to end from the first it keeps); on the second one's
+// editor a user chooses "Align To" and the first instance from the menu. Both listen on the audio
+// thread without allocating, locking, waiting or touching a page for the first time, and the second
+// sends stage, freq and slope, each inside a gesture, as `veerline align` gives them for the same pair.
+TEST (ClapHost, AlignsToAnotherInstanceChosenFromTheEditorsMenu)
+{
+    userinput::UserInput input;
+    if (! input.isAvailable())
+        GTEST_SKIP() << "no display with XTEST";
+    const auto pair = suggestion::pair();
+    std::string error;
+    const auto expected = suggestion::alignedByTool (pair, error);
+    ASSERT_TRUE (expected.has_value()) << error;
+    ASSERT_GT (expected->stage, 0.0);
+
+    auto amp = create(), di = create();
+    ASSERT_NE (amp, nullptr);
+    ASSERT_NE (di, nullptr);
+    std::vector<clap_id> ids;
+    for (const char* name : { "Stage", "Freq", "Slope" })
+        for (const auto& p : di->parameters())
+            if (std::strcmp (p.name, name) == 0)
+                ids.push_back (p.id);
+    ASSERT_EQ (ids.size(), 3u);
+
+    constexpr uint32_t frames = 64;
+    ASSERT_TRUE (amp->activate (suggestion::sampleRate, frames));
+    ASSERT_TRUE (di->activate (suggestion::sampleRate, frames));
+    const bool watched = guard::isAvailable() && guard::watchModule (library().entry());
+    guard::reset();
+    suggestion::PairFeed feed (pair);
+    std::atomic<bool> applied { false };
+    EventList none;
+    Stereo ampBlock (frames), diBlock (frames);
+    guard::PacedAudioThread audio (
+        suggestion::sampleRate, (int) frames,
+        [&] {
+            for (const auto& e : di->recordedOutput())
+                if (e.type == CLAP_EVENT_PARAM_GESTURE_END && e.param == ids[2])
+                    applied = true;
+            float* const ampChannels[] { ampBlock.left.data(), ampBlock.right.data() };
+            float* const diChannels[] { diBlock.left.data(), diBlock.right.data() };
+            feed.fill (ampChannels, diChannels, frames);
+        },
+        [&] {
+            amp->process (ampBlock.channels, ampBlock.channels, frames, none);
+            di->process (diBlock.channels, diBlock.channels, frames, none);
+        });
+    di->runMainLoop (300);
+
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    const auto* gui = di->extension<clap_plugin_gui> (CLAP_EXT_GUI);
+    ASSERT_NE (gui, nullptr);
+    ASSERT_TRUE (gui->create (di->get(), CLAP_WINDOW_API_X11, false));
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE (gui->get_size (di->get(), &width, &height));
+    Display* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    const auto parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 40, 40, width, height, 0, 0, 0);
+    XMapWindow (display, parent);
+    XSync (display, False);
+    clap_window window {};
+    window.api = CLAP_WINDOW_API_X11;
+    window.x11 = parent;
+    ASSERT_TRUE (gui->set_parent (di->get(), &window));
+    ASSERT_TRUE (gui->show (di->get()));
+    di->runMainLoop (1000);
+
+    const auto topLeft = input.screenPositionOf (parent);
+    ASSERT_TRUE (topLeft.has_value());
+    const userinput::EditorOnScreen onScreen { *topLeft, (int) width, (int) height };
+    const userinput::Pump pump = [&] (int ms) { di->runMainLoop (ms); };
+    EXPECT_TRUE (userinput::chooseAlignFromMenu (input, onScreen, pump)) << "the header menu did not open";
+    feed.play();
+    for (int waited = 0; waited < 60000 && ! applied.load(); waited += 100)
+        pump (100);
+    const auto timing = audio.stop();
+    auto r = guard::report();
+    r.watched = watched;
+    amp->deactivate();
+    di->deactivate();
+    gui->destroy (di->get());
+    XDestroyWindow (display, parent);
+    XCloseDisplay (display);
+    std::cout << "  " << guard::PacedAudioThread::describe (timing, r.pageFaults) << std::endl;
+
+    EXPECT_TRUE (feed.hasFinished());
+    EXPECT_TRUE (guard::realtimeSafe (r));
+    const double plain[] { expected->stage, expected->freq, expected->slope };
+    for (size_t i = 0; i < 3; ++i)
+    {
+        double value = -1.0;
+        for (const auto& e : di->recordedOutput())
+            if (e.param == ids[i] && e.type == CLAP_EVENT_PARAM_VALUE)
+                value = e.value;
+        EXPECT_NEAR (value, textToValue (*di, ids[i], std::to_string (plain[i]).c_str()), 1.0e-5) << i << ": should be " << plain[i];
+    }
+    std::cout << "  aligned: " << expected->options << " (sum +" << expected->gainDb << " dB), set through the editor's menu" << std::endl;
+}
 #endif
 
 } // namespace

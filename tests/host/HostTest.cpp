@@ -788,6 +788,106 @@ TEST (Host, SuggestsHeadroomChosenFromTheEditorsMenu)
     editor.reset();
     pump (200);
 }
+
+// A host's transport, running: each block's position on the timeline, the same for every track.
+struct Transport final : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setTimeInSamples (time.load());
+        info.setIsPlaying (true);
+        return info;
+    }
+    std::atomic<juce::int64> time { 0 };
+};
+
+// Two instances on two tracks, named by the host ("Bass Amp", "Bass DI"), play a pair of microphones on
+// one source in real time, in 64-frame blocks; on the DI's editor a user chooses "Align To" and the
+// amp's instance from the menu with the mouse and keyboard. Both listen on the audio thread without
+// allocating, locking, waiting or touching a page for the first time, and the DI's instance ends on the
+// setting `veerline align` gives for the same pair.
+TEST (Host, AlignsToAnotherInstanceChosenFromTheEditorsMenu)
+{
+    userinput::UserInput input;
+    if (! input.isAvailable())
+        GTEST_SKIP() << "no display with XTEST";
+
+    const auto pair = suggestion::pair();
+    std::string error;
+    const auto expected = suggestion::alignedByTool (pair, error);
+    ASSERT_TRUE (expected.has_value()) << error;
+    ASSERT_GT (expected->stage, 0.0);
+
+    constexpr int block = 64;
+    Hosted amp (suggestion::sampleRate, block), di (suggestion::sampleRate, block);
+    ASSERT_NE (amp.plugin, nullptr);
+    ASSERT_NE (di.plugin, nullptr);
+    amp.plugin->updateTrackProperties ({ juce::String ("Bass Amp"), {} });
+    di.plugin->updateTrackProperties ({ juce::String ("Bass DI"), {} });
+    const bool guarded = guard::isAvailable() && di.watchWithGuard();
+    ParameterLog log;
+    di.plugin->addListener (&log);
+
+    Transport transport;
+    amp.plugin->setPlayHead (&transport);
+    di.plugin->setPlayHead (&transport);
+    suggestion::PairFeed feed (pair);
+    juce::AudioBuffer<float> ampBlock (2, block), diBlock (2, block);
+    juce::MidiBuffer midi;
+    guard::reset();
+    amp.plugin->prepareToPlay (suggestion::sampleRate, block);
+    di.plugin->prepareToPlay (suggestion::sampleRate, block);
+    guard::PacedAudioThread audio (
+        suggestion::sampleRate, block, [&] { feed.fill (ampBlock.getArrayOfWritePointers(), diBlock.getArrayOfWritePointers(), block); },
+        [&] {
+            amp.plugin->processBlock (ampBlock, midi);
+            di.plugin->processBlock (diBlock, midi);
+            transport.time += block;
+        });
+    const userinput::Pump pump = [] (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); };
+    pump (300);
+
+    audio.mark();
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    std::unique_ptr<juce::AudioProcessorEditor> editor (di.plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    juce::DocumentWindow window ("qrv Veerline", juce::Colours::black, 0);
+    window.setContentNonOwned (editor.get(), true);
+    window.setTopLeftPosition (40, 40);
+    window.setVisible (true);
+    pump (1000);
+
+    const auto bounds = editor->getScreenBounds();
+    const userinput::EditorOnScreen onScreen { { bounds.getX(), bounds.getY() }, bounds.getWidth(), bounds.getHeight() };
+    EXPECT_TRUE (userinput::chooseAlignFromMenu (input, onScreen, pump)) << "the header menu did not open";
+    feed.play();
+
+    for (int waited = 0; waited < 60000 && log.of (3).first.find ("end") == std::string::npos; waited += 100)
+        pump (100);
+    const auto timing = audio.stop();
+    auto r = guard::report();
+    r.watched = guarded;
+    amp.plugin->releaseResources();
+    di.plugin->releaseResources();
+    std::cout << "  " << guard::PacedAudioThread::describe (timing, r.pageFaults) << std::endl;
+
+    EXPECT_TRUE (feed.hasFinished());
+    EXPECT_TRUE (guard::realtimeSafe (r, 2)); // JUCE's callback lock, uncontended, once per instance
+    const double plain[] { expected->stage, expected->freq, expected->slope };
+    for (int i = 1; i <= 3; ++i)
+    {
+        const auto wanted = di.param (i)->getValueForText (juce::String (plain[i - 1], 6));
+        EXPECT_NEAR (di.param (i)->getValue(), wanted, 1.0e-5) << di.param (i)->getName (64) << " should be " << plain[i - 1];
+    }
+    std::cout << "  aligned: " << expected->options << " (sum +" << expected->gainDb << " dB), set through the editor's menu" << std::endl;
+
+    di.plugin->removeListener (&log);
+    window.clearContentComponent();
+    di.plugin->editorBeingDeleted (editor.get());
+    editor.reset();
+    pump (200);
+}
 #endif
 
 } // namespace

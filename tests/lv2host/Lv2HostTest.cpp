@@ -369,6 +369,92 @@ TEST (Lv2Host, SuggestsHeadroomChosenFromTheEditorsMenu)
         EXPECT_NEAR (reported[i].load(), defaults[i], 1.0e-4f * std::max (1.0f, defaults[i])) << uris[i];
     }
 }
+
+// Two instances play a pair of microphones on one source in real time, in 64-frame blocks (no time
+// position reaches them, so each lays its blocks end to end from the first it keeps); on the second
+// one's UI a user chooses "Align To" and the first instance from the menu. Both listen on the audio
+// thread without allocating, locking, waiting or touching a page for the first time, and the second
+// reports stage, freq and slope as `veerline align` gives them for the same pair.
+TEST (Lv2Host, AlignsToAnotherInstanceChosenFromTheEditorsMenu)
+{
+    userinput::UserInput input;
+    if (! input.isAvailable())
+        GTEST_SKIP() << "no display with XTEST";
+    const auto pair = suggestion::pair();
+    std::string error;
+    const auto expected = suggestion::alignedByTool (pair, error);
+    ASSERT_TRUE (expected.has_value()) << error;
+    ASSERT_GT (expected->stage, 0.0);
+
+    constexpr uint32_t frames = 64;
+    auto amp = load (suggestion::sampleRate, (int) frames), di = load (suggestion::sampleRate, (int) frames);
+    ASSERT_NE (amp, nullptr);
+    ASSERT_NE (di, nullptr);
+    const std::string uris[] { parameterUri (1), parameterUri (2), parameterUri (3) };
+    const float wanted[] { (float) expected->stage, (float) expected->freq, (float) expected->slope };
+
+    const bool watched = guard::isAvailable() && guard::watchModule (lilv_instance_get_descriptor (di->instance()));
+    guard::reset();
+    suggestion::PairFeed feed (pair);
+    std::atomic<float> reported[3] { -1.0f, -1.0f, -1.0f };
+    Stereo ampBlock (frames), diBlock (frames);
+    guard::PacedAudioThread audio (
+        suggestion::sampleRate, (int) frames,
+        [&] {
+            for (size_t i = 0; i < 3; ++i)
+                reported[i] = di->reportedValue (uris[i].c_str());
+            float* const ampChannels[] { ampBlock.left.data(), ampBlock.right.data() };
+            float* const diChannels[] { diBlock.left.data(), diBlock.right.data() };
+            feed.fill (ampChannels, diChannels, frames);
+        },
+        [&] {
+            amp->run (ampBlock.channels, ampBlock.channels, frames);
+            di->run (diBlock.channels, diBlock.channels, frames);
+        });
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    Display* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    const auto parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 40, 40, 400, 343, 0, 0, 0);
+    XMapWindow (display, parent);
+    XSync (display, False);
+    auto editor = std::make_unique<lv2host::Editor> (world(), world().find (pluginUri.c_str()), *di, parent);
+    ASSERT_TRUE (editor->isValid()) << editor->error();
+    editor->idleFor (1000);
+    XResizeWindow (display, parent, (unsigned) editor->width(), (unsigned) editor->height());
+    XSync (display, False);
+
+    const auto topLeft = input.screenPositionOf (parent);
+    ASSERT_TRUE (topLeft.has_value());
+    const userinput::EditorOnScreen onScreen { *topLeft, editor->width(), editor->height() };
+    const userinput::Pump pump = [&] (int ms) { editor->idleFor (ms); };
+    EXPECT_TRUE (userinput::chooseAlignFromMenu (input, onScreen, pump)) << "the header menu did not open";
+    feed.play();
+    const auto arrived = [&] {
+        for (size_t i = 0; i < 3; ++i)
+            if (std::abs (reported[i].load() - wanted[i]) > 1.0e-4f * std::max (1.0f, wanted[i]))
+                return false;
+        return true;
+    };
+    for (int waited = 0; waited < 60000 && ! (feed.hasFinished() && arrived()); waited += 100)
+        pump (100);
+    pump (500);
+    const auto timing = audio.stop();
+    auto r = guard::report();
+    r.watched = watched;
+
+    editor.reset();
+    XDestroyWindow (display, parent);
+    XCloseDisplay (display);
+    std::cout << "  " << guard::PacedAudioThread::describe (timing, r.pageFaults) << std::endl;
+
+    EXPECT_TRUE (feed.hasFinished());
+    EXPECT_TRUE (guard::realtimeSafe (r, 2)); // JUCE's callback lock, uncontended, once per instance
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR (reported[i].load(), wanted[i], 1.0e-4f * std::max (1.0f, wanted[i])) << uris[i];
+    std::cout << "  aligned: " << expected->options << " (sum +" << expected->gainDb << " dB), set through the editor's menu" << std::endl;
+}
 #endif
 
 } // namespace

@@ -168,8 +168,7 @@ TEST_F (Aligning, LinesUpTheTracksOnTheTimelineAndSetsWhatTheToolsSearchFinds)
     EXPECT_EQ (values[0], (float) best.setting.stage);
     EXPECT_NEAR (values[1], best.setting.freq, 1.0e-4f * best.setting.freq);
     EXPECT_NEAR (values[2], best.setting.slope, 1.0e-5f);
-    EXPECT_EQ (aligner().getStatus(), "Aligned to " + peerName + ": sum +" + juce::String (best.sumGainDb, 1) + " dB, correlation "
-                                          + juce::String (expected.correlationBefore, 2) + " -> " + juce::String (best.correlation, 2));
+    EXPECT_EQ (aligner().getStatus(), "Aligned to " + peerName + ": sum +" + juce::String (best.sumGainDb, 1) + " dB, correlation " + juce::String (expected.correlationBefore, 2) + " -> " + juce::String (best.correlation, 2));
     target.p.getUndoManager().undo();
     EXPECT_EQ (target.values(), before);
 }

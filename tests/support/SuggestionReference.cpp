@@ -110,6 +110,34 @@ std::vector<std::vector<float>> loop()
     return audio;
 }
 
+Pair pair()
+{
+    Pair p { {}, loop() };
+    p.reference = p.target;
+    const double pi = 3.141592653589793;
+    for (auto& channel : p.reference)
+    {
+        for (const double hz : { 90.0, 400.0 })
+        {
+            // y[n] = c x[n] + x[n-1] - c y[n-1]
+            const double t = std::tan (pi * hz / sampleRate), c = (t - 1.0) / (t + 1.0);
+            double x1 = 0.0, y1 = 0.0;
+            for (auto& v : channel)
+            {
+                const double y = c * v + x1 - c * y1;
+                x1 = v;
+                y1 = y;
+                v = (float) y;
+            }
+        }
+        double low = 0.0;
+        const double a = std::exp (-2.0 * pi * 6000.0 / sampleRate);
+        for (auto& v : channel)
+            v = (float) (low = (1.0 - a) * v + a * low);
+    }
+    return p;
+}
+
 void LoopFeed::fill (float* left, float* right, size_t frames) noexcept
 {
     const auto position = played_.load (std::memory_order_relaxed);
@@ -146,6 +174,30 @@ std::optional<Setting> suggestedByTool (const std::vector<std::vector<float>>& a
     }
     const auto& best = report["best"];
     return Setting { best.value ("stage", 0.0), best.value ("freq", 0.0), best.value ("slope", 0.0), best.value ("gainDb", 0.0),
+                     best.value ("options", std::string()) };
+}
+
+std::optional<Setting> alignedByTool (const Pair& pair, std::string& error)
+{
+    const auto folder = std::filesystem::temp_directory_path();
+    const auto stem = "veerline-align-" + std::to_string (getpid());
+    const auto reference = folder / (stem + "-reference.wav"), target = folder / (stem + "-target.wav");
+    if (! writeFloatWav (reference.string(), pair.reference) || ! writeFloatWav (target.string(), pair.target))
+    {
+        error = "cannot write " + reference.string();
+        return std::nullopt;
+    }
+    const auto output = runTool ({ "align", reference.string(), target.string(), "--json", "--quiet" });
+    std::filesystem::remove (reference);
+    std::filesystem::remove (target);
+    const auto report = nlohmann::json::parse (output.value_or (""), nullptr, false);
+    if (! output || report.is_discarded() || ! report.contains ("best"))
+    {
+        error = "veerline align failed: " + output.value_or ("");
+        return std::nullopt;
+    }
+    const auto& best = report["best"];
+    return Setting { best.value ("stage", 0.0), best.value ("freq", 0.0), best.value ("slope", 0.0), best.value ("sumGainDb", 0.0),
                      best.value ("options", std::string()) };
 }
 

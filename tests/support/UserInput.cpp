@@ -82,7 +82,9 @@ Point EditorOnScreen::at (int x, int y) const
     return { topLeft.x + x * width / 400, topLeft.y + y * height / 343 };
 }
 
-bool chooseSuggestFromMenu (UserInput& input, const EditorOnScreen& editor, const Pump& pump)
+namespace
+{
+bool chooseFromMenu (UserInput& input, const EditorOnScreen& editor, const Pump& pump, const std::vector<const char*>& keys)
 {
     const auto before = input.shownTopLevelWindows();
     const auto menuWindow = [&]() -> std::optional<unsigned long> {
@@ -101,16 +103,29 @@ bool chooseSuggestFromMenu (UserInput& input, const EditorOnScreen& editor, cons
         return false;
     pump (200);
 
-    for (int i = 0; i < 3; ++i) // the two page links, then the suggestion (the separator is skipped)
+    for (const auto* key : keys)
     {
-        input.pressKey ("Down");
+        input.pressKey (key);
         pump (100);
     }
-    input.pressKey ("Return");
     for (int waited = 0; waited < 5000 && menuWindow() == menu; waited += 50)
         pump (50);
     pump (300); // the combo box passes the choice on asynchronously
     return true;
+}
+
+} // namespace
+
+bool chooseSuggestFromMenu (UserInput& input, const EditorOnScreen& editor, const Pump& pump)
+{
+    // The two page links, then the suggestion (the separator is skipped).
+    return chooseFromMenu (input, editor, pump, { "Down", "Down", "Down", "Return" });
+}
+
+bool chooseAlignFromMenu (UserInput& input, const EditorOnScreen& editor, const Pump& pump)
+{
+    // The keys pass over separators and items that cannot be chosen (the suggestion's cancel).
+    return chooseFromMenu (input, editor, pump, { "Down", "Down", "Down", "Down", "Right", "Return" });
 }
 
 } // namespace userinput

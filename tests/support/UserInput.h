@@ -61,4 +61,8 @@ struct EditorOnScreen
 // show, and it returns once the menu has gone and the choice has had time to act. False if no menu showed.
 bool chooseSuggestFromMenu (UserInput& input, const EditorOnScreen& editor, const Pump& pump);
 
+// The same, for the first instance under "Align To" (the fourth entry that can be chosen while no
+// suggestion runs), whose list opens with the right arrow key.
+bool chooseAlignFromMenu (UserInput& input, const EditorOnScreen& editor, const Pump& pump);
+
 } // namespace userinput

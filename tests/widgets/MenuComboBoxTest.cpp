@@ -97,18 +97,21 @@ TEST_F (PopupLook, BackgroundIsDarkWithATwoLayerFrame)
         EXPECT_TRUE (test::isNear (image.getPixelAt (p.x, p.y), frame, 3)) << p.toString() << " " << image.getPixelAt (p.x, p.y).toString();
 }
 
-TEST_F (PopupLook, ItemsShareOneTextColourAndOnlyActiveOnesHighlight)
+// Only active items highlight, and an item that cannot be chosen is drawn dimmed.
+TEST_F (PopupLook, OnlyActiveItemsHighlightAndDisabledOnesAreDimmed)
 {
+    const auto text = juce::Colour (0xffcdcdcd);
     struct Case
     {
         bool active, highlighted;
         juce::uint32 background;
+        juce::Colour textColour;
     };
     const Case cases[] {
-        { true, false, 0x00000000 },
-        { true, true, 0xff464646 },
-        { false, true, 0x00000000 }, // a disabled item is never highlighted
-        { false, false, 0x00000000 },
+        { true, false, 0x00000000, text },
+        { true, true, 0xff464646, juce::Colour (0xff464646).overlaidWith (text) },
+        { false, true, 0x00000000, text.withMultipliedAlpha (qrv::MenuComboBoxLf::disabledTextAlpha) }, // never highlighted
+        { false, false, 0x00000000, text.withMultipliedAlpha (qrv::MenuComboBoxLf::disabledTextAlpha) },
     };
 
     for (const auto& c : cases)
@@ -117,12 +120,13 @@ TEST_F (PopupLook, ItemsShareOneTextColourAndOnlyActiveOnesHighlight)
         EXPECT_EQ (image.getPixelAt (110, 12).getARGB(), c.background) << c.active << c.highlighted;
         EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0) << "inset by one pixel";
 
-        const auto textColour = c.background == 0 ? juce::Colour (0xffcdcdcd)
-                                                  : juce::Colour (c.background).overlaidWith (juce::Colour (0xffcdcdcd));
-        EXPECT_TRUE (test::isNearRgb (test::mostOpaque (image, { 20, 2, 60, 20 }), juce::Colour (0xffcdcdcd), 4)
-                     || c.background != 0)
-            << c.active << c.highlighted;
-        EXPECT_GT (test::countPixels (image, { 20, 2, 60, 20 }, [&] (juce::Colour p) { return test::isNear (p, textColour, 6); }), 5)
+        // On no background, the text's most opaque pixels are its colour: the dimmed one is no stronger.
+        if (c.background == 0)
+        {
+            EXPECT_TRUE (test::isNear (test::mostOpaque (image, { 20, 2, 60, 20 }), c.textColour, 6))
+                << c.active << c.highlighted << " " << test::mostOpaque (image, { 20, 2, 60, 20 }).toString();
+        }
+        EXPECT_GT (test::countPixels (image, { 20, 2, 60, 20 }, [&] (juce::Colour p) { return test::isNear (p, c.textColour, 6); }), 5)
             << c.active << c.highlighted;
 
         // Text starts after the inset and the icon strip.
