@@ -288,6 +288,56 @@ TEST_F (EditorTest, MenuListensForHeadroomAndShowsItInTheFooter)
     EXPECT_FALSE (menu.isItemEnabled (th::HeaderMenu::cancelSuggestion));
 }
 
+// "Align To" lists the other instances by their track's name or number, can be chosen only when there
+// is one and no alignment runs, and shows the alignment in the footer; "Cancel Alignment" ends it.
+TEST_F (EditorTest, MenuAlignsToAnotherInstanceAndShowsItInTheFooter)
+{
+    ThisPluginAudioProcessorEditor editor (processor);
+    auto& menu = editor.wrapper.header.headerBar.menu;
+    const auto footer = [&] { return editor.wrapper.footer.hintBox.hints->getText(); };
+    const auto alignTo = [&] () -> const juce::PopupMenu::Item* {
+        for (juce::PopupMenu::MenuItemIterator it (*menu.getRootMenu()); it.next();)
+            if (it.getItem().text == "Align To")
+                return &it.getItem();
+        return nullptr;
+    };
+
+    menu.refresh();
+    ASSERT_NE (alignTo(), nullptr);
+    EXPECT_FALSE (alignTo()->isEnabled) << "no other instance";
+    EXPECT_FALSE (menu.isItemEnabled (th::HeaderMenu::cancelAlignment));
+
+    auto amp = std::make_unique<ThisPluginAudioProcessor>();
+    ThisPluginAudioProcessor other;
+    amp->updateTrackProperties ({ juce::String ("Bass Amp"), {} });
+    menu.refresh();
+    ASSERT_TRUE (alignTo()->isEnabled);
+    juce::StringArray names;
+    for (juce::PopupMenu::MenuItemIterator it (*alignTo()->subMenu); it.next();)
+        names.add (it.getItem().text);
+    EXPECT_EQ (names, juce::StringArray ("Bass Amp", "Veerline " + juce::String (other.getInstanceId())));
+
+    menu.setSelectedId (th::HeaderMenu::firstPeer + amp->getInstanceId(), juce::sendNotificationSync);
+    editor.timerCallback();
+    EXPECT_EQ (processor.getAlignListener().getState(), th::AlignListener::State::listening);
+    EXPECT_EQ (footer(), "Listening beside Bass Amp: waiting for audio on both tracks");
+    EXPECT_FALSE (alignTo()->isEnabled);
+    EXPECT_TRUE (menu.isItemEnabled (th::HeaderMenu::cancelAlignment));
+
+    menu.setSelectedId (th::HeaderMenu::cancelAlignment, juce::sendNotificationSync);
+    editor.timerCallback();
+    EXPECT_EQ (processor.getAlignListener().getState(), th::AlignListener::State::idle);
+    EXPECT_EQ (footer(), "Cancelled; nothing changed.");
+
+    // Gone instances leave the list.
+    amp.reset();
+    menu.refresh();
+    names.clear();
+    for (juce::PopupMenu::MenuItemIterator it (*alignTo()->subMenu); it.next();)
+        names.add (it.getItem().text);
+    EXPECT_EQ (names, juce::StringArray ("Veerline " + juce::String (other.getInstanceId())));
+}
+
 TEST_F (EditorTest, RendersTheWholeEditorWithItsTitle)
 {
     ThisPluginAudioProcessorEditor editor (processor);
