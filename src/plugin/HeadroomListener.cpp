@@ -129,10 +129,16 @@ void HeadroomListener::capture (const juce::AudioBuffer<float>& input, double sa
         for (int c = 0; c < 2; ++c)
             held_->audio.copyFrom (c, held_->heard, input, juce::jmin (c, numChannels - 1), 0, n);
         held_->heard += n;
+        held_->quiet = 0;
         heardMilliseconds_.store ((int) (1000.0 * held_->heard / held_->sampleRate), std::memory_order_relaxed);
     }
+    else
+    {
+        held_->quiet += input.getNumSamples();
+    }
 
-    if (stopped || held_->heard >= held_->audio.getNumSamples())
+    const bool ended = held_->heard >= minSeconds * held_->sampleRate && (double) held_->quiet >= endingSilenceSeconds * held_->sampleRate;
+    if (stopped || ended || held_->heard >= held_->audio.getNumSamples())
         handBack();
 }
 

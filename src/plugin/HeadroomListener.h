@@ -26,6 +26,10 @@ class HeadroomListener : private juce::Timer
 public:
     static constexpr double listenSeconds = 10.0;
     static constexpr double minSeconds = 2.0;
+    // Once this much silence follows what was heard (at least minSeconds), the sound has ended and the
+    // search starts without waiting for the rest. Counted in samples, so it holds at any pace, and a
+    // host that dropped a few blocks along the way does not leave it waiting for ever.
+    static constexpr double endingSilenceSeconds = 2.0;
 
     enum class State {
         idle,
@@ -70,6 +74,7 @@ private:
         juce::AudioBuffer<float> audio;
         double sampleRate = 0.0;
         int heard = 0;
+        juce::int64 quiet = 0; // samples not kept since the last one that was
         uint32_t generation = 0;
     };
 

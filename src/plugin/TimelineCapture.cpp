@@ -92,7 +92,13 @@ void TimelineCapture::capture (const juce::AudioBuffer<float>& input, double sam
     for (int c = 0; c < numChannels && silent; ++c)
         silent = juce::exactlyEqual (input.getMagnitude (c, 0, n), 0.0f);
     if (silent || standing || numChannels == 0 || n == 0)
+    {
+        held_->quiet += n;
+        if (held_->heard > 0 && (double) held_->quiet >= endingSilenceSeconds * held_->sampleRate)
+            handBack();
         return;
+    }
+    held_->quiet = 0;
 
     if (! started_)
     {

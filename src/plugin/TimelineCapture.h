@@ -18,7 +18,8 @@ namespace th
 // allocates, frees, locks or waits. Blocks while the transport stands still, and blocks of digital
 // silence, are not kept. Where the host gives no timeline position, the blocks are laid end to end
 // from the first one kept. A jump back (a loop, a seek) writes over what is already there, as the
-// same passage; everything is handed back once as much audio as the buffer holds has been heard.
+// same passage; everything is handed back once as much audio as the buffer holds has been heard, or
+// once two seconds (in samples, so at any pace) pass without a block kept after some were.
 class TimelineCapture
 {
 public:
@@ -30,8 +31,11 @@ public:
         juce::int64 first = 0; // timeline position of audio's first sample
         int length = 0;        // samples from there on that were written
         juce::int64 heard = 0; // samples kept in all, repeats included
+        juce::int64 quiet = 0; // samples not kept since the last one that was
         uint32_t generation = 0;
     };
+
+    static constexpr double endingSilenceSeconds = 2.0;
 
     TimelineCapture() = default;
     ~TimelineCapture();

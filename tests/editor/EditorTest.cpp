@@ -295,7 +295,7 @@ TEST_F (EditorTest, MenuAlignsToAnotherInstanceAndShowsItInTheFooter)
     ThisPluginAudioProcessorEditor editor (processor);
     auto& menu = editor.wrapper.header.headerBar.menu;
     const auto footer = [&] { return editor.wrapper.footer.hintBox.hints->getText(); };
-    const auto alignTo = [&] () -> const juce::PopupMenu::Item* {
+    const auto alignTo = [&]() -> const juce::PopupMenu::Item* {
         for (juce::PopupMenu::MenuItemIterator it (*menu.getRootMenu()); it.next();)
             if (it.getItem().text == "Align To")
                 return &it.getItem();

@@ -262,6 +262,24 @@ TEST_F (Aligning, ALoopedStretchIsHeardAsOnePassage)
     EXPECT_TRUE (aligner().getStatus().startsWith ("Aligned to " + peerName + ": sum +")) << aligner().getStatus();
 }
 
+// Two seconds without sound after the tracks played (in samples, whatever the pace) end the listening
+// on both, and what they played together is aligned.
+TEST_F (Aligning, AlignsOnceTheSoundHasEnded)
+{
+    auto heardByTarget = drums (6.0);
+    heardByTarget.clear ((int) (3.5 * rate), (int) (2.5 * rate));
+    const auto heardByReference = throughStages (heardByTarget);
+    aligner().start (reference->p.getInstanceId(), rate);
+    auto a = target.play (heardByTarget, 0, heardByTarget.getNumSamples()), b = reference->play (heardByReference, 0, heardByReference.getNumSamples());
+    a.join();
+    b.join();
+    aligner().poll();
+    aligner().poll();
+    EXPECT_NE (aligner().getState(), State::listening);
+    settle();
+    EXPECT_TRUE (aligner().getStatus().startsWith ("Aligned to " + peerName + ": sum +")) << aligner().getStatus();
+}
+
 // Listening on both sides: neither audio thread allocates, frees, locks, waits or touches a page for
 // the first time.
 TEST_F (Aligning, TheAudioThreadsNeitherAllocateNorLock)

@@ -196,6 +196,22 @@ TEST_F (Listening, EndsWithoutAChangeOnTooLittleAudioSilenceOrCancel)
     }
 }
 
+// A host that bounces or freezes a track calls the plug-in far faster than real time, and one that
+// misses a few blocks leaves the buffer short of full: either way, two seconds of silence after the
+// sound (counted in samples, not on a clock) end the listening, and what was heard is searched.
+TEST_F (Listening, SearchesOnceTheSoundHasEndedAtAnyPace)
+{
+    listener().searchOptions.maxStage = 4;
+    auto audio = kicks (6.0);
+    audio.clear ((int) (3.9 * rate), (int) (2.1 * rate)); // 3.9 s of sound, then 2.1 s of silence
+    play (audio);                                         // as fast as the thread runs, not paced
+    for (int i = 0; i < 100 && listener().getState() == State::listening; ++i)
+        step();
+    EXPECT_NE (listener().getState(), State::listening);
+    settle();
+    EXPECT_TRUE (listener().getStatus().startsWith ("Suggested +")) << listener().getStatus();
+}
+
 TEST_F (Listening, SilentBlocksDoNotCountAndASearchCanBeCancelled)
 {
     auto audio = kicks (8.0);
