@@ -300,10 +300,12 @@ AlignSearch::Result AlignSearch::run (const juce::AudioBuffer<float>& reference,
         progress.done += (juce::int64) n * channels;
         progress.report();
     }
-    // Down to the target as it is: what sums worse is no alignment.
+    // Down to the target as it is: what sums worse, or less than a hundredth of a dB better, is no
+    // alignment.
     for (auto* ranked : { &result.ranked, &result.rankedInverted })
     {
-        std::stable_sort (ranked->begin(), ranked->end(), [] (const Outcome& a, const Outcome& b) { return a.sumGainDb > b.sumGainDb; });
+        const auto score = [] (const Outcome& o) { return o.sumGainDb + (o.setting.stage == 0 ? 0.01 : 0.0); };
+        std::stable_sort (ranked->begin(), ranked->end(), [&] (const Outcome& a, const Outcome& b) { return score (a) > score (b); });
         ranked->erase (std::find_if (ranked->begin(), ranked->end(), [] (const Outcome& o) { return o.setting.stage == 0; }) + 1, ranked->end());
     }
 
