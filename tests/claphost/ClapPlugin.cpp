@@ -148,7 +148,10 @@ Plugin::Plugin (const Library& library, const char* id)
     host_.request_callback = [] (const clap_host*) {};
 
     output_.ctx = this;
-    recorded_.reserve (4096);
+    // Written through here, as a host readies what its audio thread uses: the first event written to
+    // a page nobody touched would fault inside the plug-in's process call.
+    recorded_.resize (4096);
+    recorded_.clear();
     output_.try_push = [] (const clap_output_events* list, const clap_event_header* event) {
         auto& self = *static_cast<Plugin*> (list->ctx);
         ++self.outputEvents_;
