@@ -204,10 +204,14 @@ AlignSearch::Result AlignSearch::run (const juce::AudioBuffer<float>& reference,
     const auto maxLag = (int) std::round (maxFixDelaySeconds * sampleRate);
     const auto hilbertLags = juce::nextPowerOfTwo ((int) (0.1 * sampleRate));
     std::vector<double> lags;
-    std::thread fixes ([&] {
+    const auto correlate = [&] {
         lags = crossCorrelation (reference, target, hilbertLags, progress.stop);
         progress.done += (juce::int64) 2 * n * channels;
-    });
+    };
+    // Beside the sweep when more than one thread may be used; after it otherwise.
+    std::thread fixes;
+    if (threads > 1)
+        fixes = std::thread (correlate);
 
     const auto sweep = [&] (const std::vector<StageSweep::Range>& ranges, const std::vector<Pair>& pairs) {
         return score (SettingSweep::run (target, ranges, pairs, sampleRate, maxStage, options.delayBound, threads, plugin, progress, &reference));
@@ -309,7 +313,10 @@ AlignSearch::Result AlignSearch::run (const juce::AudioBuffer<float>& reference,
         ranked->erase (std::find_if (ranked->begin(), ranked->end(), [] (const Outcome& o) { return o.setting.stage == 0; }) + 1, ranked->end());
     }
 
-    fixes.join();
+    if (fixes.joinable())
+        fixes.join();
+    else if (! progress.stop)
+        correlate();
     result.stopped = progress.stop;
     if (result.stopped)
         return result;
