@@ -19,7 +19,7 @@ namespace
 using Pair = SettingSweep::Pair;
 using Setting = AlignSearch::Setting;
 
-double dot (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, float bGain = 1.0f)
+double dot (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
     double sum = 0.0;
     for (int c = 0; c < a.getNumChannels(); ++c)
@@ -31,7 +31,7 @@ double dot (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b
             part += (double) x[i] * (double) y[i];
         sum += part;
     }
-    return sum * (double) bGain;
+    return sum;
 }
 
 double toDb (double ratio) { return 10.0 * std::log10 (std::max (ratio, 1.0e-30)); }
@@ -151,17 +151,6 @@ double quadrature (const std::vector<double>& lags, int maxLag)
     return sum;
 }
 } // namespace
-
-double AlignSearch::sumEnergy (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& target, float targetGain)
-{
-    return dot (reference, reference) + dot (target, target) + 2.0 * dot (reference, target, targetGain);
-}
-
-double AlignSearch::correlation (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& target)
-{
-    const auto norm = std::sqrt (dot (reference, reference) * dot (target, target));
-    return norm > 0.0 ? dot (reference, target) / norm : 0.0;
-}
 
 AlignSearch::Result AlignSearch::run (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& target, double sampleRate,
                                       const Options& options, HeadroomSearch::Plugin& plugin, const HeadroomSearch::ProgressCallback& callback)

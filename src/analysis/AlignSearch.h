@@ -73,10 +73,6 @@ public:
     // silent. `plugin` renders the target.
     static Result run (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& target, double sampleRate,
                        const Options& options, HeadroomSearch::Plugin& plugin, const HeadroomSearch::ProgressCallback& progress = {});
-
-    // The energy of the sum, as the search measures it.
-    static double sumEnergy (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& target, float targetGain = 1.0f);
-    static double correlation (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& target);
 };
 
 } // namespace th
