@@ -317,6 +317,37 @@ juce::String boundWords (const th::HeadroomSearch::Options& options)
             + " from 40 Hz to 16 kHz";
 }
 
+// The options of the searches, suggest and align.
+const std::map<juce::String, int> searchValueOptions { { "--render", 1 }, { "--max-stage", 1 }, { "--freq-range", 2 }, { "--max-delay", 1 }, { "--bits", 1 }, { "--threads", 1 } };
+const std::set<juce::String> searchFlags { "--force", "--quiet", "--json" };
+
+// --render's file, refused before the search (which can take many seconds) rather than after it.
+juce::Result checkRenderOutput (const juce::File& out, std::initializer_list<juce::File> inputs, bool force)
+{
+    for (const auto& in : inputs)
+        if (auto r = checkNotInput (in, out, force); r.failed())
+            return r;
+    return SafeFileWriter::checkWritable (out);
+}
+
+// Renders `audio` in place with a searched setting, its polarity inverted after if asked, and writes it.
+juce::Result renderAndWrite (Output& o, const juce::File& out, juce::AudioBuffer<float>& audio, double rate, int bits,
+                             const th::HeadroomSearch::Setting& setting, bool invert = false)
+{
+    const auto n = (juce::int64) audio.getNumSamples();
+    FileRenderer renderer;
+    renderer.setValues ((float) setting.stage, setting.freq, setting.slope, 0.0f);
+    ProgressBar bar (o.err, "render", (double) n / rate, o.showProgress());
+    if (! renderer.render (audio, rate, progressTo (bar, 0, 2 * n)))
+        return juce::Result::fail ("stopped; '" + out.getFullPathName() + "' was not written");
+    if (invert)
+        audio.applyGain (-1.0f);
+    if (auto r = SafeFileWriter::writeWav (out, audio, rate, bits, progressTo (bar, n, 2 * n)); r.failed())
+        return r;
+    bar.finish();
+    return juce::Result::ok();
+}
+
 // The search's limits, as suggest and align take them.
 th::HeadroomSearch::Options searchOptions (const Parsed& p, juce::String& maxDelay)
 {
@@ -367,8 +398,7 @@ th::HeadroomSearch::Options searchOptions (const Parsed& p, juce::String& maxDel
 
 int runSuggest (const juce::StringArray& args, Output& o)
 {
-    const auto p = parse (args, 1, { { "--render", 1 }, { "--max-stage", 1 }, { "--freq-range", 2 }, { "--max-delay", 1 }, { "--bits", 1 }, { "--threads", 1 } },
-                          { "--force", "--quiet", "--json" });
+    const auto p = parse (args, 1, searchValueOptions, searchFlags);
     if (p.positional.size() != 1)
         throw UsageError { "suggest needs one input file" };
 
@@ -383,10 +413,7 @@ int runSuggest (const juce::StringArray& args, Output& o)
     if (p.has ("--render"))
     {
         out = fileArgument (p.get ("--render"));
-        if (auto r = checkNotInput (in, out, p.has ("--force")); r.failed())
-            return fail (o, r.getErrorMessage());
-        // Before the search, which can take many seconds, not after it.
-        if (auto r = SafeFileWriter::checkWritable (out); r.failed())
+        if (auto r = checkRenderOutput (out, { in }, p.has ("--force")); r.failed())
             return fail (o, r.getErrorMessage());
     }
 
@@ -411,14 +438,8 @@ int runSuggest (const juce::StringArray& args, Output& o)
     std::vector<ChannelLevels> renderedLevels;
     if (out != juce::File())
     {
-        FileRenderer renderer;
-        renderer.setValues ((float) best.setting.stage, best.setting.freq, best.setting.slope, 0.0f);
-        ProgressBar writeBar (o.err, "render", seconds, o.showProgress());
-        if (! renderer.render (contents.samples, contents.sampleRate, progressTo (writeBar, 0, 2 * n)))
-            return fail (o, "stopped; '" + out.getFullPathName() + "' was not written");
-        if (auto r = SafeFileWriter::writeWav (out, contents.samples, contents.sampleRate, bits, progressTo (writeBar, n, 2 * n)); r.failed())
+        if (auto r = renderAndWrite (o, out, contents.samples, contents.sampleRate, bits, best.setting); r.failed())
             return fail (o, r.getErrorMessage());
-        writeBar.finish();
         renderedLevels = LevelReport::measure (contents.samples);
     }
 
@@ -482,8 +503,7 @@ int runSuggest (const juce::StringArray& args, Output& o)
 
 int runAlign (const juce::StringArray& args, Output& o)
 {
-    const auto p = parse (args, 1, { { "--render", 1 }, { "--max-stage", 1 }, { "--freq-range", 2 }, { "--max-delay", 1 }, { "--bits", 1 }, { "--threads", 1 } },
-                          { "--force", "--quiet", "--json" });
+    const auto p = parse (args, 1, searchValueOptions, searchFlags);
     if (p.positional.size() != 2)
         throw UsageError { "align needs a reference and a target file" };
 
@@ -499,10 +519,7 @@ int runAlign (const juce::StringArray& args, Output& o)
     if (p.has ("--render"))
     {
         out = fileArgument (p.get ("--render"));
-        for (const auto& in : { referenceFile, targetFile })
-            if (auto r = checkNotInput (in, out, p.has ("--force")); r.failed())
-                return fail (o, r.getErrorMessage());
-        if (auto r = SafeFileWriter::checkWritable (out); r.failed())
+        if (auto r = checkRenderOutput (out, { referenceFile, targetFile }, p.has ("--force")); r.failed())
             return fail (o, r.getErrorMessage());
     }
 
@@ -532,18 +549,8 @@ int runAlign (const juce::StringArray& args, Output& o)
 
     if (out != juce::File())
     {
-        auto& audio = target.samples;
-        const auto n = (juce::int64) audio.getNumSamples();
-        FileRenderer renderer;
-        renderer.setValues ((float) chosen.setting.stage, chosen.setting.freq, chosen.setting.slope, 0.0f);
-        ProgressBar writeBar (o.err, "render", (double) n / rate, o.showProgress());
-        if (! renderer.render (audio, rate, progressTo (writeBar, 0, 2 * n)))
-            return fail (o, "stopped; '" + out.getFullPathName() + "' was not written");
-        if (chosen.inverted)
-            audio.applyGain (-1.0f);
-        if (auto r = SafeFileWriter::writeWav (out, audio, rate, bits, progressTo (writeBar, n, 2 * n)); r.failed())
+        if (auto r = renderAndWrite (o, out, target.samples, rate, bits, chosen.setting, chosen.inverted); r.failed())
             return fail (o, r.getErrorMessage());
-        writeBar.finish();
     }
 
     const auto delayedSide = result.delay.samples >= 0 ? juce::String ("target") : juce::String ("reference");

@@ -28,8 +28,6 @@ std::function<void (const juce::URL&)>& HeaderMenu::urlOpener()
 void HeaderMenu::refresh()
 {
     using State = HeadroomListener::State;
-    shown_ = std::pair { suggestionState_, alignState_ };
-
     clear (juce::dontSendNotification);
     addItem ("Open Quorvel Website", website);
     addItem ("Contact", contact);
@@ -57,16 +55,18 @@ void HeaderMenu::showPopup()
 
 void HeaderMenu::showSuggestionState (HeadroomListener::State state)
 {
+    if (state == suggestionState_)
+        return;
     suggestionState_ = state;
-    if (! shown_.has_value() || shown_->first != state)
-        refresh();
+    refresh();
 }
 
 void HeaderMenu::showAlignState (AlignListener::State state)
 {
+    if (state == alignState_)
+        return;
     alignState_ = state;
-    if (! shown_.has_value() || shown_->second != state)
-        refresh();
+    refresh();
 }
 
 void HeaderMenu::handleChange()

@@ -6,7 +6,6 @@
 #include "widgets/MenuComboBox.h"
 
 #include <functional>
-#include <optional>
 
 namespace th
 {
@@ -50,7 +49,6 @@ private:
 
     HeadroomListener::State suggestionState_ = HeadroomListener::State::idle;
     AlignListener::State alignState_ = AlignListener::State::idle;
-    std::optional<std::pair<HeadroomListener::State, AlignListener::State>> shown_;
 };
 
 } // namespace th

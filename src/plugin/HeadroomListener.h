@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/HeadroomSearch.h"
+#include "plugin/TimelineCapture.h"
 
 #include <juce_events/juce_events.h>
 
@@ -16,20 +17,15 @@ namespace th
 // stage count, frequency and slope with the most headroom with the tool's search, off the audio thread.
 //
 //   message thread  start, searchNow, cancel, and a 10 Hz timer that moves things on
-//   audio thread    capture: takes the buffer on offer, fills it, hands it back
+//   audio thread    capture: a TimelineCapture (blocks end to end, digital silence not kept)
 //   search thread   the search, on a buffer that no other thread touches any more
-//
-// The buffer changes hands through two atomic pointers, one owner at a time, so the audio thread never
-// allocates, frees, locks or waits. Blocks of digital silence (a stopped host) are not kept.
 class HeadroomListener : private juce::Timer
 {
 public:
     static constexpr double listenSeconds = 10.0;
+    // The least it searches, and the sound after which two seconds of silence end the listening, so
+    // that a host that bounces at any pace, or dropped a few blocks, does not leave it waiting for ever.
     static constexpr double minSeconds = 2.0;
-    // Once this much silence follows what was heard (at least minSeconds), the sound has ended and the
-    // search starts without waiting for the rest. Counted in samples, so it holds at any pace, and a
-    // host that dropped a few blocks along the way does not leave it waiting for ever.
-    static constexpr double endingSilenceSeconds = 2.0;
 
     enum class State {
         idle,
@@ -69,36 +65,17 @@ public:
     HeadroomSearch::Options searchOptions;
 
 private:
-    struct Capture
-    {
-        juce::AudioBuffer<float> audio;
-        double sampleRate = 0.0;
-        int heard = 0;
-        juce::int64 quiet = 0; // samples not kept since the last one that was
-        uint32_t generation = 0;
-    };
-
     struct Search;
 
     void timerCallback() override { poll(); }
     void takeBack();
-    void startSearch (std::unique_ptr<Capture> capture);
+    void startSearch (std::unique_ptr<TimelineCapture::Heard> heard);
     void finishSearch();
-    void handBack() noexcept;
 
     Apply apply_;
     State state_ = State::idle;
     juce::String result_;
-    uint32_t generation_ = 0;
-
-    // Message thread to audio thread, and back.
-    std::atomic<Capture*> offered_ { nullptr };
-    std::atomic<Capture*> returned_ { nullptr };
-    std::atomic<uint32_t> stopBefore_ { 0 }; // captures of an older generation go back at once
-    std::atomic<int> heardMilliseconds_ { 0 };
-
-    Capture* held_ = nullptr; // audio thread only
-
+    TimelineCapture capture_;
     std::unique_ptr<Search> search_;
 };
 

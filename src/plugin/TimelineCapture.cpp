@@ -13,13 +13,14 @@ TimelineCapture::~TimelineCapture()
     delete held_;
 }
 
-bool TimelineCapture::start (double sampleRate, double seconds)
+bool TimelineCapture::start (double sampleRate, double seconds, double enoughSeconds)
 {
     if (busy_)
         return false;
 
     auto heard = std::make_unique<Heard>();
     heard->sampleRate = sampleRate;
+    heard->enough = juce::jmax ((juce::int64) 1, (juce::int64) std::ceil (enoughSeconds * sampleRate));
     heard->audio.setSize (2, (int) std::ceil (seconds * sampleRate));
     // Written through here: a page the audio thread touched first would be mapped inside its block.
     for (int c = 0; c < 2; ++c)
@@ -94,7 +95,7 @@ void TimelineCapture::capture (const juce::AudioBuffer<float>& input, double sam
     if (silent || standing || numChannels == 0 || n == 0)
     {
         held_->quiet += n;
-        if (held_->heard > 0 && (double) held_->quiet >= endingSilenceSeconds * held_->sampleRate)
+        if (held_->heard >= held_->enough && (double) held_->quiet >= endingSilenceSeconds * held_->sampleRate)
             handBack();
         return;
     }

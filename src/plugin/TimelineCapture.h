@@ -19,7 +19,7 @@ namespace th
 // silence, are not kept. Where the host gives no timeline position, the blocks are laid end to end
 // from the first one kept. A jump back (a loop, a seek) writes over what is already there, as the
 // same passage; everything is handed back once as much audio as the buffer holds has been heard, or
-// once two seconds (in samples, so at any pace) pass without a block kept after some were.
+// once two seconds (in samples, so at any pace) pass without a block kept after enough were.
 class TimelineCapture
 {
 public:
@@ -27,11 +27,12 @@ public:
     {
         juce::AudioBuffer<float> audio; // stereo
         double sampleRate = 0.0;
-        bool timed = false;    // positions from the host, else blocks end to end
-        juce::int64 first = 0; // timeline position of audio's first sample
-        int length = 0;        // samples from there on that were written
-        juce::int64 heard = 0; // samples kept in all, repeats included
-        juce::int64 quiet = 0; // samples not kept since the last one that was
+        bool timed = false;     // positions from the host, else blocks end to end
+        juce::int64 first = 0;  // timeline position of audio's first sample
+        int length = 0;         // samples from there on that were written
+        juce::int64 heard = 0;  // samples kept in all, repeats included
+        juce::int64 quiet = 0;  // samples not kept since the last one that was
+        juce::int64 enough = 1; // kept samples after which silence ends the listening
         uint32_t generation = 0;
     };
 
@@ -40,15 +41,15 @@ public:
     TimelineCapture() = default;
     ~TimelineCapture();
 
-    // Message thread. Offers a buffer of this many seconds; false if one is still out.
-    bool start (double sampleRate, double seconds);
+    // Message thread. Offers a buffer of this many seconds; false if one is still out. Silence ends
+    // the listening only after `enoughSeconds` were kept (any sound at all, by default).
+    bool start (double sampleRate, double seconds, double enoughSeconds = 0.0);
     // Asks for what has been heard so far; it comes back with the next block.
     void stop() noexcept;
     // Drops what is being heard; nothing comes back.
     void abandon() noexcept;
     // What the audio side handed back since, or null. An older generation's buffer is dropped here.
     std::unique_ptr<Heard> takeBack();
-    bool isBusy() const noexcept { return busy_; }
     double heardSeconds() const noexcept { return heardMilliseconds_.load (std::memory_order_relaxed) / 1000.0; }
 
     // Audio thread: whether a block's position is worth asking the host for.
