@@ -50,7 +50,19 @@ void AllPassChain::useRecord (float frequency, float q) noexcept
 void AllPassChain::setTargets (const ChainSettings& settings) noexcept
 {
     const auto f = settings.freq;
-    const auto q = qForSlope (settings.slope);
+
+    // Hosts set the same values block after block; the powers behind them are worth keeping.
+    if (! juce::exactlyEqual (settings.slope, qSlope_))
+    {
+        qSlope_ = settings.slope;
+        qOfSlope_ = qForSlope (settings.slope);
+    }
+    if (! juce::exactlyEqual (settings.outputDb, gainDb_))
+    {
+        gainDb_ = settings.outputDb;
+        gainOfDb_ = juce::Decibels::decibelsToGain (settings.outputDb);
+    }
+    const auto q = qOfSlope_;
 
     const bool changed = ! juce::exactlyEqual (f, lastFreq_) || ! juce::exactlyEqual (q, lastQ_);
     lastFreq_ = f;
@@ -60,7 +72,7 @@ void AllPassChain::setTargets (const ChainSettings& settings) noexcept
     stageSmoothed_.setTargetValue (settings.stage);
     freqSmoothed_.setTargetValue (f);
     qSmoothed_.setTargetValue (q);
-    gainSmoothed_.setTargetValue (juce::Decibels::decibelsToGain (settings.outputDb));
+    gainSmoothed_.setTargetValue (gainOfDb_);
 }
 
 void AllPassChain::settle() noexcept
@@ -97,7 +109,13 @@ void AllPassChain::advanceControl (int begin, int end) noexcept
             steady.record = (uint32_t) recordsMade_;
             setStage (steady, stageSmoothed_.getTargetValue());
             steady.gain = gainSmoothed_.getTargetValue();
-            std::fill (control_.begin() + (i - begin), control_.begin() + (end - begin), steady);
+            // A steady stretch from the start fills the whole array, so that the next blocks, which
+            // ask the same while nothing moves, find it filled already.
+            if (i > begin)
+                std::fill (control_.begin() + (i - begin), control_.begin() + (end - begin), steady);
+            else if (! (allSteady_ && sameControl (steady, control_.front())))
+                control_.fill (steady);
+            allSteady_ = i == begin;
             return;
         }
 
@@ -118,6 +136,7 @@ void AllPassChain::advanceControl (int begin, int end) noexcept
             recordBehindTarget_ = false;
         }
 
+        allSteady_ = false;
         auto& control = control_[(size_t) (i - begin)];
         control.b0 = b0_;
         control.b1 = b1_;
@@ -134,6 +153,12 @@ void AllPassChain::advanceControl (int begin, int end) noexcept
         }
         control.gain = gainSmoothed_.getNextValue();
     }
+}
+
+bool AllPassChain::sameControl (const ChainControl& a, const ChainControl& b) noexcept
+{
+    return juce::exactlyEqual (a.b0, b.b0) && juce::exactlyEqual (a.b1, b.b1) && a.lower == b.lower && a.upper == b.upper
+        && juce::exactlyEqual (a.fraction, b.fraction) && juce::exactlyEqual (a.gain, b.gain) && a.record == b.record;
 }
 
 void AllPassChain::setStage (ChainControl& control, float stage) noexcept

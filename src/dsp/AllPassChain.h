@@ -6,6 +6,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <limits>
 
 namespace th
 {
@@ -66,6 +67,7 @@ private:
     void advanceControl (int begin, int end) noexcept;
     void useRecord (float frequency, float q) noexcept;
     static void setStage (ChainControl& control, float stage) noexcept;
+    static bool sameControl (const ChainControl& a, const ChainControl& b) noexcept;
 
     float sampleRate_ = 44100.0f;
     CoefficientPool pool_;
@@ -74,11 +76,15 @@ private:
     // What each sample of the current stretch of a block asks of the stages.
     AllPassWavefront stages_;
     std::array<ChainControl, controlChunk> control_ {};
+    bool allSteady_ = false; // every entry of control_ holds the same steady control
     float b0_ = 1.0f, b1_ = 0.0f;
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> stageSmoothed_, freqSmoothed_, qSmoothed_, gainSmoothed_;
     float lastFreq_ = 0.0f;
     float lastQ_ = 0.0f;
+    // The slope and output level the last q and gain were worked out for (NaN: none yet).
+    float qSlope_ = std::numeric_limits<float>::quiet_NaN(), qOfSlope_ = 0.0f;
+    float gainDb_ = std::numeric_limits<float>::quiet_NaN(), gainOfDb_ = 0.0f;
     // The record in use was not made from the current targets (they changed, a ramp left its last
     // 16-sample step behind, or the sample rate changed): make one as soon as no ramp runs.
     bool recordBehindTarget_ = false;

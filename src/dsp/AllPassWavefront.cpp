@@ -3,7 +3,6 @@
 #include "dsp/CpuFeatures.h"
 
 #include <algorithm>
-#include <cmath>
 #include <initializer_list>
 #include <iterator>
 #include <cstring>
@@ -27,6 +26,7 @@ struct PortableLanes
 {
     typedef double V __attribute__ ((vector_size (16)));
     static constexpr int width = 2;
+    static constexpr bool holdsRowInRegisters = false;
 
     static VEERLINE_WAVEFRONT_INLINE V load (const double* p) noexcept
     {
@@ -36,7 +36,7 @@ struct PortableLanes
     }
     static VEERLINE_WAVEFRONT_INLINE void store (double* p, V a) noexcept { __builtin_memcpy (p, &a, sizeof (a)); }
     static VEERLINE_WAVEFRONT_INLINE V add (V a, V b) noexcept { return a + b; }
-    static VEERLINE_WAVEFRONT_INLINE V addProducts (V a, V b) noexcept { return a + b; }
+    static VEERLINE_WAVEFRONT_INLINE V addLast (V a, V b) noexcept { return a + b; }
     static VEERLINE_WAVEFRONT_INLINE V sub (V a, V b) noexcept { return a - b; }
     static VEERLINE_WAVEFRONT_INLINE V mul (V a, V b) noexcept { return a * b; }
     static VEERLINE_WAVEFRONT_INLINE V shiftIn (V a, double x) noexcept { return V { x, a[0] }; }
@@ -50,6 +50,7 @@ struct PortableLanes
         double v[2];
     };
     static constexpr int width = 2;
+    static constexpr bool holdsRowInRegisters = false;
 
     static VEERLINE_WAVEFRONT_INLINE V load (const double* p) noexcept { return { { p[0], p[1] } }; }
     static VEERLINE_WAVEFRONT_INLINE void store (double* p, V a) noexcept
@@ -58,7 +59,7 @@ struct PortableLanes
         p[1] = a.v[1];
     }
     static VEERLINE_WAVEFRONT_INLINE V add (V a, V b) noexcept { return { { a.v[0] + b.v[0], a.v[1] + b.v[1] } }; }
-    static VEERLINE_WAVEFRONT_INLINE V addProducts (V a, V b) noexcept { return add (a, b); }
+    static VEERLINE_WAVEFRONT_INLINE V addLast (V a, V b) noexcept { return add (a, b); }
     static VEERLINE_WAVEFRONT_INLINE V sub (V a, V b) noexcept { return { { a.v[0] - b.v[0], a.v[1] - b.v[1] } }; }
     static VEERLINE_WAVEFRONT_INLINE V mul (V a, V b) noexcept { return { { a.v[0] * b.v[0], a.v[1] * b.v[1] } }; }
     static VEERLINE_WAVEFRONT_INLINE V shiftIn (V a, double x) noexcept { return { { x, a.v[0] } }; }
@@ -71,11 +72,12 @@ struct Sse2Lanes
 {
     using V = __m128d;
     static constexpr int width = 2;
+    static constexpr bool holdsRowInRegisters = false;
 
     static VEERLINE_WAVEFRONT_INLINE V load (const double* p) noexcept { return _mm_load_pd (p); }
     static VEERLINE_WAVEFRONT_INLINE void store (double* p, V a) noexcept { _mm_store_pd (p, a); }
     static VEERLINE_WAVEFRONT_INLINE V add (V a, V b) noexcept { return _mm_add_pd (a, b); }
-    static VEERLINE_WAVEFRONT_INLINE V addProducts (V a, V b) noexcept { return _mm_add_pd (a, b); }
+    static VEERLINE_WAVEFRONT_INLINE V addLast (V a, V b) noexcept { return _mm_add_pd (a, b); }
     static VEERLINE_WAVEFRONT_INLINE V sub (V a, V b) noexcept { return _mm_sub_pd (a, b); }
     static VEERLINE_WAVEFRONT_INLINE V mul (V a, V b) noexcept { return _mm_mul_pd (a, b); }
     static VEERLINE_WAVEFRONT_INLINE V set1 (double x) noexcept { return _mm_set1_pd (x); }
@@ -188,30 +190,8 @@ void AllPassWavefront::process (float* left, float* right, int begin, int end, c
 {
     run_ (state_, left, right, begin, end, control, finish);
 
-    if (! finish)
-        return;
-
-    // A stage's memory is its own and the stage before it's last outputs, which a non-finite value
-    // never leaves again, so looking at the last three rows once per block finds every one that
-    // entered. They are then cleared, as the stages are at the end of the block: the values in flight
-    // between stages become zeros, which keep zeroed stages at exactly +0. Four running sums rather than
-    // one, so that the sums do not wait on each other and vectorise.
-    constexpr auto rowSize = (uint32_t) WavefrontState::rowSize, rowMask = (uint32_t) WavefrontState::numRows - 1u;
-    const auto lastStep = state_.base + (uint32_t) end - 1u;
-    double probe[4] {};
-    for (uint32_t back = 0; back < 3; ++back)
-    {
-        const double* row = state_.rows + ((lastStep - back) & rowMask) * rowSize;
-        for (uint32_t i = 0; i < rowSize; i += 4)
-            for (uint32_t l = 0; l < 4; ++l)
-                probe[l] += row[i + l] * 0.0;
-    }
-
-    if (! std::isfinite ((probe[0] + probe[1]) + (probe[2] + probe[3])))
-        for (uint32_t back = 0; back < 3; ++back)
-            std::fill_n (state_.rows + ((lastStep - back) & rowMask) * rowSize, rowSize, 0.0);
-
-    state_.base += (uint32_t) end;
+    if (finish)
+        state_.base += (uint32_t) end;
 }
 
 } // namespace th

@@ -21,11 +21,12 @@ struct Avx2Lanes
 {
     using V = __m256d;
     static constexpr int width = 4;
+    static constexpr bool holdsRowInRegisters = false;
 
     static V load (const double* p) noexcept { return _mm256_load_pd (p); }
     static void store (double* p, V a) noexcept { _mm256_store_pd (p, a); }
     static V add (V a, V b) noexcept { return _mm256_add_pd (a, b); }
-    static V addProducts (V a, V b) noexcept { return _mm256_add_pd (a, b); }
+    static V addLast (V a, V b) noexcept { return _mm256_add_pd (a, b); }
     static V sub (V a, V b) noexcept { return _mm256_sub_pd (a, b); }
     static V mul (V a, V b) noexcept { return _mm256_mul_pd (a, b); }
     static V set1 (double x) noexcept { return _mm256_set1_pd (x); }

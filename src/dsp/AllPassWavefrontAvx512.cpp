@@ -17,17 +17,45 @@ namespace th::wavefront
 
 namespace
 {
+// The upper half of a vector, for the steps that finish a block.
+struct Avx512HalfLanes
+{
+    using V = __m256d;
+    static constexpr int width = 4;
+
+    static V load (const double* p) noexcept { return _mm256_load_pd (p); }
+    static V loadUnaligned (const double* p) noexcept { return _mm256_loadu_pd (p); }
+    static void store (double* p, V a) noexcept { _mm256_store_pd (p, a); }
+    static V add (V a, V b) noexcept { return _mm256_add_pd (a, b); }
+    static V addLast (V a, V b) noexcept { return _mm256_add_pd (a, b); }
+    static V sub (V a, V b) noexcept { return _mm256_sub_pd (a, b); }
+    static V mul (V a, V b) noexcept { return _mm256_mul_pd (a, b); }
+    static V set1 (double x) noexcept { return _mm256_set1_pd (x); }
+};
+
 struct Avx512Lanes
 {
+    using Half = Avx512HalfLanes;
     using V = __m512d;
     static constexpr int width = 8;
+    static constexpr bool holdsRowInRegisters = true;
 
     static V load (const double* p) noexcept { return _mm512_load_pd (p); }
     static void store (double* p, V a) noexcept { _mm512_store_pd (p, a); }
     static V add (V a, V b) noexcept { return _mm512_add_pd (a, b); }
-    // A plain add: a · 1 + b as a fused multiply-add rounds the same, but clang folds it back into an
-    // add, and forced through it ran no faster here.
-    static V addProducts (V a, V b) noexcept { return _mm512_add_pd (a, b); }
+    // The last add of a section as a · 1 + b on the multiplier: it rounds exactly as a + b does, and
+    // moves a quarter of the adds off the adder, which otherwise sets the pace. The 1 is hidden from
+    // the compiler, which would fold the multiply-add back into an add.
+    static V addLast (V a, V b) noexcept { return _mm512_fmadd_pd (a, unity(), b); }
+    static V unity() noexcept
+    {
+        V one = _mm512_set1_pd (1.0);
+ #if defined(__GNUC__) || defined(__clang__)
+        __asm__(""
+                : "+v"(one));
+ #endif
+        return one;
+    }
     static V sub (V a, V b) noexcept { return _mm512_sub_pd (a, b); }
     static V mul (V a, V b) noexcept { return _mm512_mul_pd (a, b); }
     static V set1 (double x) noexcept { return _mm512_set1_pd (x); }

@@ -66,9 +66,11 @@ struct Engine
     static constexpr int offsetOf (int stage) noexcept { return lead + (stage % vectorsPerChannel) * width + stage / vectorsPerChannel; }
 
     // One all-pass section per lane: ((a2 (x − y2)) + (a1 (x1 − y1))) + x2, in this order everywhere.
-    static VEERLINE_WAVEFRONT_INLINE V section (V x, V x1, V x2, V y1, V y2, V b0, V b1) noexcept
+    template <typename L = Lanes>
+    static VEERLINE_WAVEFRONT_INLINE typename L::V section (typename L::V x, typename L::V x1, typename L::V x2, typename L::V y1,
+                                                            typename L::V y2, typename L::V b0, typename L::V b1) noexcept
     {
-        return Lanes::add (Lanes::addProducts (Lanes::mul (b0, Lanes::sub (x, y2)), Lanes::mul (b1, Lanes::sub (x1, y1))), x2);
+        return L::addLast (L::add (L::mul (b0, L::sub (x, y2)), L::mul (b1, L::sub (x1, y1))), x2);
     }
 
     static VEERLINE_WAVEFRONT_INLINE double* rowOf (double* rows, uint32_t t) noexcept { return rows + (t & rowMask) * (uint32_t) WavefrontState::rowSize; }
@@ -331,40 +333,205 @@ struct Engine
         }
     }
 
+    // Steps t … t + numSteps − 1 with the uniform coefficients in every lane, one whole step of both
+    // channels after the other, the last row held in registers (lanes with room for it only). The
+    // vectors of a step do not wait on each other, so both channels' sections overlap. x0, x1: the
+    // channels' samples (none: nothing enters).
+    template <bool HasInput>
+    static VEERLINE_WAVEFRONT_INLINE void uniformSteps (double* rows, uint32_t t, int numSteps, const float* x0, const float* x1,
+                                                        V b0, V b1) noexcept
+    {
+        V last[2][vectorsPerChannel];
+        for (int c = 0; c < 2; ++c)
+            forVectors<0> ([&] (int j) { last[c][j] = Lanes::load (rowOf (rows, t - 1u) + c * channel1 + at (j)); });
+
+        for (int s = 0; s < numSteps; ++s, ++t)
+        {
+            double* cur = rowOf (rows, t);
+            double* p1 = rowOf (rows, t - 1u);
+            const double* p2 = rowOf (rows, t - 2u);
+            const double* p3 = rowOf (rows, t - 3u);
+
+            V out[2][vectorsPerChannel];
+            for (int c = 0; c < 2; ++c)
+            {
+                const int o = c * channel1;
+                const double x = HasInput ? (double) (c == 0 ? x0 : x1)[s] : 0.0;
+                const V in = Lanes::shiftIn (last[c][vectorsPerChannel - 1], x);
+                Lanes::store (p1 + o + at (-1), in);
+                out[c][0] = section (in, Lanes::load (p2 + o + at (-1)), Lanes::load (p3 + o + at (-1)), last[c][0], Lanes::load (p2 + o + at (0)), b0, b1);
+            }
+
+            forVectors<1> ([&] (int j) {
+                for (int c = 0; c < 2; ++c)
+                {
+                    const int o = c * channel1;
+                    out[c][j] = section (last[c][j - 1], Lanes::load (p2 + o + at (j - 1)), Lanes::load (p3 + o + at (j - 1)), last[c][j],
+                                         Lanes::load (p2 + o + at (j)), b0, b1);
+                }
+            });
+
+            for (int c = 0; c < 2; ++c)
+                forVectors<0> ([&] (int j) {
+                    Lanes::store (cur + c * channel1 + at (j), out[c][j]);
+                    last[c][j] = out[c][j];
+                });
+        }
+    }
+
+    // Samples i … i + count − 1's controls into the ring, in at most two runs.
+    static VEERLINE_WAVEFRONT_INLINE void keepControls (WavefrontState& state, const ChainControl* control, int i, int count) noexcept
+    {
+        const auto at0 = (uint32_t) i & controlMask;
+        const int first = count < (int) (controlMask + 1u - at0) ? count : (int) (controlMask + 1u - at0);
+        for (int k = 0; k < first; ++k)
+            state.control[at0 + (uint32_t) k] = control[k];
+        for (int k = first; k < count; ++k)
+            state.control[k - first] = control[k];
+    }
+
+    // Steps t … t + numSteps − 1 of a block's finish once every stage in the lower half of the lanes
+    // works on nothing: they run on the upper half of each vector only (lanes with a half-width type
+    // only). The lower lanes of the rows and lead vectors written here keep what they held; no step or
+    // sample reads them before the next block writes them.
+    template <typename Half>
+    static VEERLINE_WAVEFRONT_INLINE void upperHalfSteps (double* rows, uint32_t t, int numSteps, double b0, double b1) noexcept
+    {
+        using H = typename Half::V;
+        constexpr int half = width / 2;
+        static_assert (Half::width == half);
+        const H c0 = Half::set1 (b0), c1 = Half::set1 (b1);
+
+        for (int s = 0; s < numSteps; ++s, ++t)
+        {
+            double* cur = rowOf (rows, t) + half;
+            double* p1 = rowOf (rows, t - 1u) + half;
+            const double* p2 = rowOf (rows, t - 2u) + half;
+            const double* p3 = rowOf (rows, t - 3u) + half;
+
+            for (int c = 0; c < 2; ++c)
+            {
+                const int o = c * channel1;
+                // Lanes half … width − 1 of the lead vector: lanes half − 1 … width − 2 of the last.
+                const H in = Half::loadUnaligned (p1 + o + at (vectorsPerChannel - 1) - 1);
+                Half::store (p1 + o + at (-1), in);
+                H previous = section<Half> (in, Half::load (p2 + o + at (-1)), Half::load (p3 + o + at (-1)), Half::load (p1 + o + at (0)),
+                                            Half::load (p2 + o + at (0)), c0, c1);
+                Half::store (cur + o + at (0), previous);
+                forVectors<1> ([&] (int j) {
+                    Half::store (cur + o + at (j), section<Half> (Half::load (p1 + o + at (j - 1)), Half::load (p2 + o + at (j - 1)), Half::load (p3 + o + at (j - 1)), Half::load (p1 + o + at (j)), Half::load (p2 + o + at (j)), c0, c1));
+                });
+            }
+        }
+    }
+
+    // A uniform stretch of the block from sample i, then the samples it completes. Up to
+    // 128 − 64 steps at a time leave every row that a sample still to be finalised reads.
+    static constexpr int maxStretch = WavefrontState::numRows - numStages;
+
+    template <bool HasInput>
+    static VEERLINE_WAVEFRONT_INLINE void uniformStretch (WavefrontState& state, float* left, float* right, int i, int numSteps) noexcept
+    {
+        uniformSteps<HasInput> (state.rows, state.base + (uint32_t) i, numSteps, left + i, right + i,
+                                Lanes::set1 (state.uniformB0), Lanes::set1 (state.uniformB1));
+
+        for (int k = 0; k < numSteps; ++k)
+            if (i + k >= numStages - 1)
+                finalise (state, left, right, i + k - (numStages - 1));
+    }
+
     static void run (WavefrontState& state, float* left, float* right, int begin, int end,
                      const ChainControl* control, bool finish) noexcept
     {
         // Sample i − 63 has passed every stage once step i has run. The ring keeps 128 steps, so a pair
         // of steps never overwrites a row that a sample still to be finalised reads.
         int i = begin;
-        for (; i + 1 < end; i += 2)
+        while (i < end)
         {
-            auto& controlA = state.control[(uint32_t) i & controlMask];
-            auto& controlB = state.control[(uint32_t) (i + 1) & controlMask];
-            controlA = control[i - begin];
-            controlB = control[i + 1 - begin];
+            if constexpr (Lanes::holdsRowInRegisters)
+                if (state.uniform)
+                {
+                    const int limit = end - i < maxStretch ? end - i : maxStretch;
+                    int stretch = 0;
+                    while (stretch < limit && control[i + stretch - begin].record == state.lastRecord)
+                        ++stretch;
+                    keepControls (state, control + (i - begin), i, stretch);
 
-            advanceTwo (state, state.base + (uint32_t) i, controlA, controlB, left[i], right[i], left[i + 1], right[i + 1]);
+                    if (stretch > 0)
+                    {
+                        uniformStretch<true> (state, left, right, i, stretch);
+                        i += stretch;
+                        continue;
+                    }
+                }
 
-            const int n = i - (numStages - 1);
-            if (n >= 0)
-                finalise (state, left, right, n);
-            if (n + 1 >= 0)
-                finalise (state, left, right, n + 1);
-        }
+            if (i + 1 < end)
+            {
+                auto& controlA = state.control[(uint32_t) i & controlMask];
+                auto& controlB = state.control[(uint32_t) (i + 1) & controlMask];
+                controlA = control[i - begin];
+                controlB = control[i + 1 - begin];
 
-        if (i < end)
-        {
-            auto& controlLast = state.control[(uint32_t) i & controlMask];
-            controlLast = control[i - begin];
-            advance (state, state.base + (uint32_t) i, controlLast, left[i], right[i]);
+                advanceTwo (state, state.base + (uint32_t) i, controlA, controlB, left[i], right[i], left[i + 1], right[i + 1]);
 
-            if (i >= numStages - 1)
-                finalise (state, left, right, i - (numStages - 1));
+                const int n = i - (numStages - 1);
+                if (n >= 0)
+                    finalise (state, left, right, n);
+                if (n + 1 >= 0)
+                    finalise (state, left, right, n + 1);
+                i += 2;
+            }
+            else
+            {
+                auto& controlLast = state.control[(uint32_t) i & controlMask];
+                controlLast = control[i - begin];
+                advance (state, state.base + (uint32_t) i, controlLast, left[i], right[i]);
+
+                if (i >= numStages - 1)
+                    finalise (state, left, right, i - (numStages - 1));
+                ++i;
+            }
         }
 
         if (finish)
+        {
             finishBlock (state, left, right, end);
+            clearIfNotFinite (state, state.base + (uint32_t) end - 1u);
+        }
+    }
+
+    // A stage's memory is its own and the stage before it's last outputs, which a non-finite value
+    // never leaves again, so looking at the last three rows once per block finds every one that
+    // entered. They are then cleared, as the stages are at the end of the block: the values in flight
+    // between stages become zeros, which keep zeroed stages at exactly +0.
+    static void clearIfNotFinite (WavefrontState& state, uint32_t lastStep) noexcept
+    {
+        constexpr int rowSize = WavefrontState::rowSize;
+        static_assert (rowSize % (2 * width) == 0);
+        const V zero = Lanes::set1 (0.0);
+        V probe[2] = { zero, zero };
+        for (uint32_t back = 0; back < 3; ++back)
+        {
+            const double* row = rowOf (state.rows, lastStep - back);
+            for (int i = 0; i < rowSize; i += 2 * width)
+                for (int k = 0; k < 2; ++k)
+                    probe[k] = Lanes::add (probe[k], Lanes::mul (Lanes::load (row + i + k * width), zero));
+        }
+
+        alignas (64) double lanes[width];
+        Lanes::store (lanes, Lanes::add (probe[0], probe[1]));
+        double sum = 0.0;
+        for (int l = 0; l < width; ++l)
+            sum += lanes[l];
+
+        // Finite values leave a sum of zeros; any non-finite one leaves NaN, which fails both tests.
+        if (! (sum <= 0.0 && sum >= 0.0))
+            for (uint32_t back = 0; back < 3; ++back)
+            {
+                double* row = rowOf (state.rows, lastStep - back);
+                for (int i = 0; i < rowSize; i += width)
+                    Lanes::store (row + i, zero);
+            }
     }
 
     // The block's last samples have not reached the stages their fade needs. Run the cascade on
@@ -395,6 +562,31 @@ struct Engine
             const V b0 = Lanes::set1 (state.uniformB0), b1 = Lanes::set1 (state.uniformB1);
 
             int i = numSamples;
+            if constexpr (Lanes::holdsRowInRegisters)
+                if (state.uniform)
+                {
+                    // Step numSamples − 1 + s leaves stages below s working on nothing, so from step
+                    // numSamples − 1 + numStages / 2 on the upper half of the lanes holds all that is
+                    // still needed.
+                    const int halfFrom = numSamples - 1 + numStages / 2;
+                    const int fullEnd = lastStep + 1 < halfFrom ? lastStep + 1 : halfFrom;
+                    while (i < fullEnd)
+                    {
+                        const int stretch = fullEnd - i < maxStretch ? fullEnd - i : maxStretch;
+                        uniformStretch<false> (state, left, right, i, stretch);
+                        i += stretch;
+                    }
+
+                    if (i <= lastStep)
+                    {
+                        upperHalfSteps<typename Lanes::Half> (state.rows, state.base + (uint32_t) i, lastStep + 1 - i, state.uniformB0, state.uniformB1);
+                        const int firstDone = i - (numStages - 1);
+                        for (int n = firstDone > 0 ? firstDone : 0; n <= lastStep - (numStages - 1); ++n)
+                            finalise (state, left, right, n);
+                        i = lastStep + 1;
+                    }
+                }
+
             for (; i < lastStep; i += 2)
             {
                 const auto t = state.base + (uint32_t) i;
