@@ -435,9 +435,9 @@ struct Engine
         uniformSteps<HasInput> (state.rows, state.base + (uint32_t) i, numSteps, left + i, right + i,
                                 Lanes::set1 (state.uniformB0), Lanes::set1 (state.uniformB1));
 
-        for (int k = 0; k < numSteps; ++k)
-            if (i + k >= numStages - 1)
-                finalise (state, left, right, i + k - (numStages - 1));
+        const int last = i + numSteps - (numStages - 1);
+        for (int n = i > numStages - 1 ? i - (numStages - 1) : 0; n < last; ++n)
+            finalise (state, left, right, n);
     }
 
     static void run (WavefrontState& state, float* left, float* right, int begin, int end,
