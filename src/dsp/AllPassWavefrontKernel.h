@@ -338,9 +338,13 @@ struct Engine
     // vectors of a step do not wait on each other, so both channels' sections overlap. x0, x1: the
     // channels' samples (none: nothing enters).
     template <bool HasInput>
-    static VEERLINE_WAVEFRONT_INLINE void uniformSteps (double* rows, uint32_t t, int numSteps, const float* x0, const float* x1,
-                                                        V b0, V b1) noexcept
+    static VEERLINE_WAVEFRONT_INLINE void uniformSteps (WavefrontState& state, float* left, float* right, int i, int numSteps, V b0, V b1) noexcept
     {
+        double* rows = state.rows;
+        uint32_t t = state.base + (uint32_t) i;
+        // Past the block's end (nothing entering) there are no samples to point at.
+        const float* x0 = HasInput ? left + i : nullptr;
+        const float* x1 = HasInput ? right + i : nullptr;
         V last[2][vectorsPerChannel];
         for (int c = 0; c < 2; ++c)
             forVectors<0> ([&] (int j) { last[c][j] = Lanes::load (rowOf (rows, t - 1u) + c * channel1 + at (j)); });
@@ -376,6 +380,10 @@ struct Engine
                     Lanes::store (cur + c * channel1 + at (j), out[c][j]);
                     last[c][j] = out[c][j];
                 });
+
+            // The sample this step completes, beside the next step's arithmetic.
+            if (i + s >= numStages - 1)
+                finalise (state, left, right, i + s - (numStages - 1));
         }
     }
 
@@ -432,12 +440,7 @@ struct Engine
     template <bool HasInput>
     static VEERLINE_WAVEFRONT_INLINE void uniformStretch (WavefrontState& state, float* left, float* right, int i, int numSteps) noexcept
     {
-        uniformSteps<HasInput> (state.rows, state.base + (uint32_t) i, numSteps, left + i, right + i,
-                                Lanes::set1 (state.uniformB0), Lanes::set1 (state.uniformB1));
-
-        const int last = i + numSteps - (numStages - 1);
-        for (int n = i > numStages - 1 ? i - (numStages - 1) : 0; n < last; ++n)
-            finalise (state, left, right, n);
+        uniformSteps<HasInput> (state, left, right, i, numSteps, Lanes::set1 (state.uniformB0), Lanes::set1 (state.uniformB1));
     }
 
     static void run (WavefrontState& state, float* left, float* right, int begin, int end,
