@@ -333,16 +333,17 @@ struct Engine
         }
     }
 
-    // Steps t … t + numSteps − 1 with the uniform coefficients in every lane, one whole step of both
-    // channels after the other, the last row held in registers (lanes with room for it only). The
-    // vectors of a step do not wait on each other, so both channels' sections overlap. x0, x1: the
-    // channels' samples (none: nothing enters).
+    // Steps i … i + numSteps − 1 of the block with the uniform coefficients in every lane, one whole step
+    // of both channels after the other, the last row held in registers (lanes with room for it only),
+    // each followed by the sample it completes. The vectors of a step do not wait on each other, so both
+    // channels' sections overlap. Without input the steps run past the block's end with nothing entering.
     template <bool HasInput>
-    static VEERLINE_WAVEFRONT_INLINE void uniformSteps (WavefrontState& state, float* left, float* right, int i, int numSteps, V b0, V b1) noexcept
+    static VEERLINE_WAVEFRONT_INLINE void uniformSteps (WavefrontState& state, float* left, float* right, int i, int numSteps) noexcept
     {
+        const V b0 = Lanes::set1 (state.uniformB0), b1 = Lanes::set1 (state.uniformB1);
         double* rows = state.rows;
         uint32_t t = state.base + (uint32_t) i;
-        // Past the block's end (nothing entering) there are no samples to point at.
+        // Past the block's end there are no samples to point at.
         const float* x0 = HasInput ? left + i : nullptr;
         const float* x1 = HasInput ? right + i : nullptr;
         V last[2][vectorsPerChannel];
@@ -433,15 +434,9 @@ struct Engine
         }
     }
 
-    // A uniform stretch of the block from sample i, then the samples it completes. Up to
-    // 128 − 64 steps at a time leave every row that a sample still to be finalised reads.
-    static constexpr int maxStretch = WavefrontState::numRows - numStages;
-
-    template <bool HasInput>
-    static VEERLINE_WAVEFRONT_INLINE void uniformStretch (WavefrontState& state, float* left, float* right, int i, int numSteps) noexcept
-    {
-        uniformSteps<HasInput> (state, left, right, i, numSteps, Lanes::set1 (state.uniformB0), Lanes::set1 (state.uniformB1));
-    }
+    // Uniform stretches are taken up to this many steps at a time: their controls then never overwrite, in
+    // the ring of 128, those of the 63 samples before them that are still to be finished.
+    static constexpr int maxStretch = WavefrontState::controlSize - numStages;
 
     static void run (WavefrontState& state, float* left, float* right, int begin, int end,
                      const ChainControl* control, bool finish) noexcept
@@ -462,7 +457,7 @@ struct Engine
 
                     if (stretch > 0)
                     {
-                        uniformStretch<true> (state, left, right, i, stretch);
+                        uniformSteps<true> (state, left, right, i, stretch);
                         i += stretch;
                         continue;
                     }
@@ -576,7 +571,7 @@ struct Engine
                     while (i < fullEnd)
                     {
                         const int stretch = fullEnd - i < maxStretch ? fullEnd - i : maxStretch;
-                        uniformStretch<false> (state, left, right, i, stretch);
+                        uniformSteps<false> (state, left, right, i, stretch);
                         i += stretch;
                     }
 
