@@ -17,7 +17,9 @@ namespace th::wavefront
 
 namespace
 {
-// The upper half of a vector, for the steps that finish a block.
+// The upper half of a vector, for the steps that finish a block. The AVX2 kernel's lane type does the
+// same, but it lives in a unit of its own on purpose: nothing inline is shared between units built for
+// different instruction sets.
 struct Avx512HalfLanes
 {
     using V = __m256d;
