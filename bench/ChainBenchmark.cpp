@@ -34,10 +34,11 @@ void fillNoise (juce::AudioBuffer<float>& buffer)
 // A continuous sweep: a new frequency target every block, so the coefficients update every 16 samples.
 float sweepFrequency (int64_t block) { return 200.0f * std::pow (2.0f, (float) (block % 64) / 16.0f); }
 
-void product (benchmark::State& state, bool sweep)
+void product (benchmark::State& state, bool sweep, bool off = false)
 {
     const auto blockSize = (int) state.range (0);
     ThisPluginAudioProcessor p;
+    test::setParameter (p, th::ParameterIds::active, off ? 0.0f : 1.0f);
     test::setParameter (p, th::ParameterIds::stage, 48.5f);
     test::setParameter (p, th::ParameterIds::slope, 0.5f);
     p.prepareToPlay (sampleRate, blockSize);
@@ -109,11 +110,14 @@ void reference (benchmark::State& state, bool sweep)
 
 void BM_Product_Static (benchmark::State& s) { product (s, false); }
 void BM_Product_Sweep (benchmark::State& s) { product (s, true); }
+// Switched off: the input passes, and the chain runs on beside it.
+void BM_Product_Off (benchmark::State& s) { product (s, false, true); }
 void BM_Reference_Static (benchmark::State& s) { reference (s, false); }
 void BM_Reference_Sweep (benchmark::State& s) { reference (s, true); }
 
 BENCHMARK (BM_Reference_Static)->Arg (512)->Arg (64);
 BENCHMARK (BM_Product_Static)->Arg (512)->Arg (64);
+BENCHMARK (BM_Product_Off)->Arg (512)->Arg (64);
 BENCHMARK (BM_Reference_Sweep)->Arg (512)->Arg (64);
 BENCHMARK (BM_Product_Sweep)->Arg (512)->Arg (64);
 

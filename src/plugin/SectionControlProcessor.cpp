@@ -2,6 +2,7 @@
 
 #include "plugin/Parameters.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace th
@@ -28,7 +29,26 @@ float SectionControlProcessor::TreeValue::read() const noexcept
     return std::isfinite (v) ? v : defaultValue;
 }
 
-bool SectionControlProcessor::readSettings (ChainSettings& settings) noexcept
+SectionControlProcessor::SectionControlProcessor() { sizeDryCopy (512); }
+
+void SectionControlProcessor::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    chain_.prepare (spec.sampleRate);
+    fade_.prepare (spec.sampleRate);
+    sizeDryCopy ((int) spec.maximumBlockSize);
+}
+
+void SectionControlProcessor::sizeDryCopy (int maxBlock)
+{
+    // A whole number of the chain's 16-sample steps, so that a block taken in parts is processed
+    // exactly as in one piece; assign writes every page, so the audio thread touches none first.
+    maxBlock = juce::jlimit (1, 4096, maxBlock);
+    const auto size = (size_t) ((maxBlock + updateInterval - 1) / updateInterval * updateInterval);
+    dryLeft_.assign (size, 0.0f);
+    dryRight_.assign (size, 0.0f);
+}
+
+bool SectionControlProcessor::readSettings (ChainSettings& settings, bool& active) noexcept
 {
     if (valueTreeState_ == nullptr)
         return false;
@@ -48,9 +68,7 @@ bool SectionControlProcessor::readSettings (ChainSettings& settings) noexcept
         if (v->value == nullptr)
             return false;
 
-    if (juce::exactlyEqual (active_.read(), 0.0f))
-        return false;
-
+    active = ! juce::exactlyEqual (active_.read(), 0.0f);
     settings.freq = freq_.read();
     settings.slope = slope_.read();
     settings.stage = stage_.read();
@@ -60,23 +78,61 @@ bool SectionControlProcessor::readSettings (ChainSettings& settings) noexcept
 
 void SectionControlProcessor::settle() noexcept
 {
-    if (ChainSettings settings; readSettings (settings))
+    ChainSettings settings;
+    if (bool active = false; readSettings (settings, active))
     {
         chain_.setTargets (settings);
         chain_.settle();
+        fade_.setTarget (active);
+        fade_.snapToTarget();
     }
 }
 
-void SectionControlProcessor::process (juce::AudioBuffer<float>& buffer) noexcept
+void SectionControlProcessor::process (juce::AudioBuffer<float>& buffer, bool hostBypassed) noexcept
 {
     ChainSettings settings;
-    if (buffer.getNumChannels() < numChannels || ! readSettings (settings))
+    bool active = false;
+    if (buffer.getNumChannels() < numChannels || ! readSettings (settings, active))
         return;
 
     chain_.setTargets (settings);
+    fade_.setTarget (active && ! hostBypassed);
     buffer.setNotClear();
-    chain_.process (buffer.getWritePointer (0), buffer.getWritePointer (1), buffer.getNumSamples());
-    coeffs_ = chain_.getRecord();
+
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getWritePointer (1);
+    const auto numSamples = buffer.getNumSamples();
+
+    if (fade_.isWet())
+    {
+        chain_.process (left, right, numSamples);
+    }
+    else
+    {
+        const auto part = (int) dryLeft_.size();
+        for (int start = 0; start < numSamples; start += part)
+        {
+            const auto n = juce::jmin (part, numSamples - start);
+            std::copy (left + start, left + start + n, dryLeft_.data());
+            std::copy (right + start, right + start + n, dryRight_.data());
+
+            // Off for the whole part (the target holds for the block): the chain hears the input
+            // on the side and the buffer keeps it untouched.
+            if (fade_.isDry())
+            {
+                chain_.process (dryLeft_.data(), dryRight_.data(), n);
+            }
+            else
+            {
+                chain_.process (left + start, right + start, n);
+                fade_.apply (dryLeft_.data(), dryRight_.data(), left + start, right + start, n);
+            }
+        }
+    }
+
+    // The phase display shows the setting of an effect that is switched on.
+    if (active)
+        coeffs_ = chain_.getRecord();
 }
 
 } // namespace th

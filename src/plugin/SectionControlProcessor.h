@@ -1,7 +1,10 @@
 #pragma once
 
 #include "dsp/AllPassChain.h"
+#include "dsp/SwitchFade.h"
 #include "plugin/SectionProcessorBase.h"
+
+#include <vector>
 
 namespace th
 {
@@ -17,13 +20,18 @@ public:
     static constexpr int numStages = AllPassChain::numStages;
     static constexpr int updateInterval = AllPassChain::updateInterval;
 
-    void prepare (const juce::dsp::ProcessSpec& spec) override { chain_.prepare (spec.sampleRate); }
+    SectionControlProcessor();
+
+    // Also sizes the copy of the input that the change-over between on and off needs (message thread).
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
     void reset() override {}
     void releaseResources() override {}
     void parameterChanged (const juce::String&) override {}
 
-    // Channels 0 and 1 of the buffer, in place. Audio thread; never allocates.
-    void process (juce::AudioBuffer<float>& buffer) noexcept;
+    // Channels 0 and 1 of the buffer, in place. The effect is heard while "active" is on and the host
+    // does not bypass it; either switch fades between the effect and the input, and the chain runs on
+    // while it is off, so that it comes back as if it had never stopped. Audio thread; never allocates.
+    void process (juce::AudioBuffer<float>& buffer, bool hostBypassed = false) noexcept;
 
     // Ends every ramp at the current parameter values, so that the next sample is processed with
     // them as if they had always been set (offline rendering starts this way). Not while a block runs.
@@ -48,8 +56,9 @@ public:
     Coefficients::Ptr coeffs_;
 
 private:
-    // The tree's values as the chain's settings; false while inactive or without values.
-    bool readSettings (ChainSettings& settings) noexcept;
+    // The tree's values as the chain's settings, and whether "active" is on; false without values.
+    bool readSettings (ChainSettings& settings, bool& active) noexcept;
+    void sizeDryCopy (int maxBlock);
 
     // A parameter's value in the tree it was looked up in, and its default, which stands in for NaN.
     struct TreeValue
@@ -65,6 +74,9 @@ private:
     TreeValue active_, stage_, freq_, slope_, output_;
 
     AllPassChain chain_;
+    SwitchFade fade_;
+    // The input of the part of a block being processed while the effect is off or fading.
+    std::vector<float> dryLeft_, dryRight_;
 };
 
 } // namespace th

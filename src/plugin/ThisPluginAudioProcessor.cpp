@@ -57,6 +57,16 @@ void ThisPluginAudioProcessor::releaseResources()
 
 void ThisPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    process (buffer, false);
+}
+
+void ThisPluginAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    process (buffer, true);
+}
+
+void ThisPluginAudioProcessor::process (juce::AudioBuffer<float>& buffer, bool hostBypassed) noexcept
+{
     const juce::ScopedNoDenormals noDenormals;
     const auto numSamples = buffer.getNumSamples();
 
@@ -72,7 +82,7 @@ void ThisPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
             position = playHead->getPosition();
         timelineCapture_->capture (buffer, preparedSampleRate_.load (std::memory_order_relaxed), position.hasValue() ? &*position : nullptr);
     }
-    sectionControlProcessor_.process (buffer);
+    sectionControlProcessor_.process (buffer, hostBypassed);
     publishCoefficients();
     blocksProcessed_.fetch_add (1, std::memory_order_relaxed);
 

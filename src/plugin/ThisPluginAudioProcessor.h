@@ -41,6 +41,11 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
+    // The host's bypass (the VST3 "Bypass" the framework adds, LV2's lv2:enabled): the same change-over
+    // as the power button, with the chain running on, instead of the framework's hard switch.
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
+
     // Offline rendering: after prepareToPlay, the next block runs on the current parameter values
     // from its first sample instead of ramping to them. Not while a block runs.
     void settleParameters() noexcept { sectionControlProcessor_.settle(); }
@@ -98,6 +103,7 @@ public:
     void flushDiagnostics();
 
 private:
+    void process (juce::AudioBuffer<float>& buffer, bool hostBypassed) noexcept;
     void publishCoefficients() noexcept;
     void feedAnalysis (const juce::AudioBuffer<float>& buffer) noexcept;
     void sanitiseState (juce::ValueTree& tree) const;

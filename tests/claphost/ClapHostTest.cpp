@@ -1,6 +1,7 @@
 #include "ClapPlugin.h"
 
 #include "support/ArtefactPath.h"
+#include "support/ClickMeter.h"
 #include "support/PacedAudioThread.h"
 #include "support/RealtimeSafe.h"
 #include "support/RenderScenario.h"
@@ -187,6 +188,41 @@ TEST (ClapHost, RendersBitForBitWhatTheVst3Renders)
         }
     EXPECT_EQ (differing, 0u) << "first at " << first;
     EXPECT_NE (rendered[(size_t) scenario::numFrames / 2], scenario::input (0, scenario::numFrames / 2));
+}
+
+// CLAP hosts bypass by themselves; the plug-in's own switch is Active, which must not click either way,
+// and once off the output is the input.
+TEST (ClapHost, ActiveSwitchesWithoutAClick)
+{
+    constexpr int blockSize = 64;
+    auto plugin = create();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->activate (48000.0, blockSize));
+    const auto params = plugin->parameters();
+    ASSERT_EQ (params.size(), 5u);
+
+    EventList events;
+    const std::pair<int, const char*> setting[] { { 1, "64" }, { 2, "200" }, { 3, "0.5" } };
+    for (const auto& [index, text] : setting)
+        events.addParameter (params[(size_t) index].id, textToValue (*plugin, params[(size_t) index].id, text), 0,
+                             params[(size_t) index].cookie);
+
+    const auto m = test::measureSwitching (
+        48000.0, blockSize,
+        [&] (float* left, float* right, int n) {
+            float* channels[2] { left, right };
+            plugin->process (channels, channels, (uint32_t) n, events);
+            events.clear();
+        },
+        [&] (bool on) {
+            const auto& active = params[0];
+            events.addParameter (active.id, textToValue (*plugin, active.id, on ? "On" : "Off"), 0, active.cookie);
+        });
+
+    EXPECT_LT (m.offDb, -60.0);
+    EXPECT_LT (m.onDb, -60.0);
+    EXPECT_TRUE (m.offIsInput);
+    std::cout << "Active off " << m.offDb << " dB, on " << m.onDb << " dB\n";
 }
 
 TEST (ClapHost, StateRoundTripIsByteIdentical)

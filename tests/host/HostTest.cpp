@@ -1,4 +1,5 @@
 #include "support/AudioThreadGuard.h"
+#include "support/ClickMeter.h"
 #include "support/PacedAudioThread.h"
 #include "support/RealtimeSafe.h"
 #include "support/SineFit.h"
@@ -180,14 +181,53 @@ TEST (Host, ProcessesAudioThroughTheBundle)
     EXPECT_TRUE (changed);
     EXPECT_NEAR (outEnergy / inEnergy, 1.0, 0.05); // all-pass: the level stays
 
-    // "Active" off through the host: bit-exact bypass.
+    // "Active" off through the host: once the change-over has faded, bit-exact bypass.
     h.param (0)->setValueNotifyingHost (0.0f);
-    fillNoise (input, rng);
-    buffer.makeCopyOf (input);
-    p.processBlock (buffer, midi);
+    for (int b = 0; b < 8; ++b)
+    {
+        fillNoise (input, rng);
+        buffer.makeCopyOf (input);
+        p.processBlock (buffer, midi);
+    }
     for (int i = 0; i < 256; ++i)
         ASSERT_EQ (buffer.getSample (1, i), input.getSample (1, i));
     p.releaseResources();
+}
+
+// The host's bypass (the wrapper's "Bypass", which a JUCE host sets by calling processBlockBypassed) must
+// switch without a click either way; once bypassed, the output is the input.
+TEST (Host, HostBypassSwitchesWithoutAClick)
+{
+    constexpr int blockSize = 64;
+    Hosted h (48000.0, blockSize);
+    ASSERT_NE (h.plugin, nullptr);
+    auto& p = *h.plugin;
+    ASSERT_NE (p.getBypassParameter(), nullptr);
+    const std::pair<int, const char*> setting[] { { 1, "64" }, { 2, "200" }, { 3, "0.5" } };
+    for (const auto& [index, text] : setting)
+        h.param (index)->setValueNotifyingHost (h.param (index)->getValueForText (text));
+    p.setPlayConfigDetails (2, 2, 48000.0, blockSize);
+    p.prepareToPlay (48000.0, blockSize);
+
+    bool bypassed = false;
+    juce::MidiBuffer midi;
+    const auto m = test::measureSwitching (
+        48000.0, blockSize,
+        [&] (float* left, float* right, int n) {
+            float* channels[2] { left, right };
+            juce::AudioBuffer<float> buffer (channels, 2, n);
+            if (bypassed)
+                p.processBlockBypassed (buffer, midi);
+            else
+                p.processBlock (buffer, midi);
+        },
+        [&] (bool on) { bypassed = ! on; });
+    p.releaseResources();
+
+    EXPECT_LT (m.offDb, -60.0);
+    EXPECT_LT (m.onDb, -60.0);
+    EXPECT_TRUE (m.offIsInput);
+    std::cout << "Bypass on " << m.offDb << " dB, off " << m.onDb << " dB\n";
 }
 
 // The chain's own noise through the bundle, at the corner where the poles crowd z = 1 most: 64 stages,

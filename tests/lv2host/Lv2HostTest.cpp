@@ -2,6 +2,7 @@
 #include "Lv2Report.h"
 
 #include "support/ArtefactPath.h"
+#include "support/ClickMeter.h"
 #include "support/PacedAudioThread.h"
 #include "support/RealtimeSafe.h"
 #include "support/RenderScenario.h"
@@ -139,6 +140,33 @@ TEST (Lv2Host, RendersBitForBitWhatTheVst3Renders)
     // The scenario ends bypassed, so the last block is the input itself; the middle is not.
     EXPECT_EQ (rendered[(size_t) scenario::numFrames - 1], scenario::input (0, scenario::numFrames - 1));
     EXPECT_NE (rendered[(size_t) scenario::numFrames / 2], scenario::input (0, scenario::numFrames / 2));
+}
+
+// lv2:enabled, which hosts such as Ardour drive with their bypass button, must switch without a click;
+// once off, the output is the input.
+TEST (Lv2Host, EnabledPortSwitchesWithoutAClick)
+{
+    constexpr int blockSize = 64;
+    auto plugin = load (48000.0, blockSize);
+    ASSERT_NE (plugin, nullptr);
+    plugin->setParameter (parameterUri (1).c_str(), 64.0f);
+    plugin->setParameter (parameterUri (2).c_str(), 200.0f);
+    plugin->setParameter (parameterUri (3).c_str(), 0.5f);
+
+    bool hasPort = true;
+    const auto m = test::measureSwitching (
+        48000.0, blockSize,
+        [&] (float* left, float* right, int n) {
+            float* channels[2] { left, right };
+            plugin->run (channels, channels, n);
+        },
+        [&] (bool on) { hasPort = plugin->setEnabled (on) && hasPort; });
+
+    ASSERT_TRUE (hasPort);
+    EXPECT_LT (m.offDb, -60.0);
+    EXPECT_LT (m.onDb, -60.0);
+    EXPECT_TRUE (m.offIsInput);
+    std::cout << "lv2:enabled off " << m.offDb << " dB, on " << m.onDb << " dB\n";
 }
 
 TEST (Lv2Host, StateRoundTripThroughLilv)

@@ -144,6 +144,21 @@ void Plugin::connectPorts()
     lilv_node_free (inputClass);
 }
 
+bool Plugin::setEnabled (bool enabled)
+{
+    auto* world = world_.get();
+    auto* inputClass = lilv_new_uri (world, LV2_CORE__InputPort);
+    auto* designation = lilv_new_uri (world, LV2_CORE_PREFIX "enabled");
+    const auto* port = lilv_plugin_get_port_by_designation (plugin_, inputClass, designation);
+    lilv_node_free (designation);
+    lilv_node_free (inputClass);
+    if (port == nullptr)
+        return false;
+
+    controls_[lilv_port_get_index (plugin_, port)] = enabled ? 1.0f : 0.0f;
+    return true;
+}
+
 void Plugin::setParameter (const char* parameterUri, float value)
 {
     pending_.push_back ({ world_.urids().map (parameterUri), value });

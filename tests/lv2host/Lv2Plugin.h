@@ -60,6 +60,10 @@ public:
     // Queued and sent with the next run, as the host sends a dial move.
     void setParameter (const char* parameterUri, float value);
 
+    // The host's bypass: the lv2:enabled port, read by the plug-in at the next run. False when the
+    // plug-in has no such port.
+    bool setEnabled (bool enabled);
+
     // In place is allowed: `in` and `out` may be the same buffers.
     void run (const float* const* in, float* const* out, int numFrames);
 

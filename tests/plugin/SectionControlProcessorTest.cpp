@@ -1,11 +1,14 @@
 #include "plugin/ThisPluginAudioProcessor.h"
+#include "support/ClickMeter.h"
 #include "support/ReferenceChain.h"
 #include "support/SettledProcessor.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <random>
 
 namespace
@@ -47,8 +50,7 @@ TEST (AllPassChain, QFollowsTheSlopeCurve)
 
 TEST (AllPassChain, InactiveIsBitExactBypass)
 {
-    Chain chain (48000.0, { { "stage", 40.3f }, { "output", 7.0f }, { "slope", 0.6f } });
-    setParameter (*chain.processor, "active", 0.0f);
+    Chain chain (48000.0, { { "active", 0.0f }, { "stage", 40.3f }, { "output", 7.0f }, { "slope", 0.6f } });
 
     std::mt19937 rng (7);
     std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
@@ -212,26 +214,114 @@ TEST (AllPassChain, APrepareAtANewRateRedesignsTheStages)
     EXPECT_EQ (p.getScopeCoefficients()->getRawCoefficients()[0], expected[0]);
 }
 
-TEST (AllPassChain, SwitchingOffAndOnResumesTheTails)
+// Off for seconds of silence after an impulse, then on: the chain ran on while it was off, so it comes
+// back exactly as one that was never switched off, with nothing of the impulse left.
+TEST (AllPassChain, SwitchingOnAgainBringsBackNothingStale)
 {
     const std::initializer_list<std::pair<const char*, float>> params { { "stage", 64.0f }, { "slope", 1.0f } };
-    Chain continuous (44100.0, params), paused (44100.0, params);
+    Chain continuous (44100.0, params), switched (44100.0, params);
     std::vector<float> impulse (512, 0.0f);
     impulse[3] = 1.0f;
-    const std::vector<float> silence (2048, 0.0f);
+    EXPECT_EQ (switched.run (impulse), continuous.run (impulse));
 
-    continuous.run (impulse);
-    paused.run (impulse);
+    setParameter (*switched.processor, "active", 0.0f);
+    const std::vector<float> silence (4 * 44100, 0.0f);
+    const auto duringOff = switched.run (silence);
+    const auto tail = continuous.run (silence);
+    EXPECT_TRUE (std::all_of (duringOff.begin() + 882, duringOff.end(), [] (float x) { return x == 0.0f; }));
+    EXPECT_GT (*std::max_element (tail.begin(), tail.end()), 1e-3f); // there was a tail to come back
 
-    setParameter (*paused.processor, "active", 0.0f);
-    const auto noise = test::sine (123.0, 44100.0, 1024, 0.9f);
-    EXPECT_EQ (paused.run (noise), noise);
-    setParameter (*paused.processor, "active", 1.0f);
+    setParameter (*switched.processor, "active", 1.0f);
+    const auto back = switched.run (std::vector<float> (44100, 0.0f));
+    EXPECT_TRUE (std::all_of (back.begin(), back.end(), [] (float x) { return x == 0.0f; }));
 
-    const auto expected = continuous.run (silence);
-    const auto resumed = paused.run (silence);
-    EXPECT_EQ (resumed, expected);
-    EXPECT_GT (std::abs (resumed[100]), 1e-6f); // there really was a tail
+    continuous.run (std::vector<float> (44100, 0.0f));
+    const auto tone = test::sine (123.0, 44100.0, 8192, 0.9f);
+    EXPECT_EQ (switched.run (tone), continuous.run (tone));
+}
+
+// What users do every minute: the power button and the host's bypass, in every order, at every rate,
+// block size and place of the switch in the host's blocks. A 100 Hz tone through a setting far from the
+// dry sound; after every switch nothing above 2 kHz comes within 60 dB of the tone, and once a switch
+// off has faded out the output is the input itself.
+TEST (Switching, NeverClicksAndOffIsTheInputItself)
+{
+    struct Event
+    {
+        bool hostBypass; // else the power button
+        bool on;
+    };
+    const std::vector<std::vector<Event>> cases {
+        { { false, false }, { false, true } },
+        { { true, true }, { true, false } },
+        { { false, false }, { true, true }, { false, true }, { true, false } },
+        { { true, true }, { false, false }, { true, false }, { false, true } },
+    };
+    constexpr float amplitude = 0.5f;
+    double worst = -300.0;
+
+    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (const int blockSize : { 1, 64, 512, 4096 })
+            for (const int offset : blockSize > 1 ? std::vector<int> { 0, blockSize / 2, blockSize - 1 } : std::vector<int> { 0 })
+                for (const auto& events : cases)
+                {
+                    ThisPluginAudioProcessor p;
+                    setParameter (p, "stage", 64.0f);
+                    setParameter (p, "freq", 200.0f);
+                    setParameter (p, "slope", 0.5f);
+                    p.prepareToPlay (rate, blockSize);
+
+                    const auto spacing = (size_t) (0.1 * rate), lead = (size_t) (0.15 * rate);
+                    const auto in = test::sine (100.0, rate, (int) (lead + spacing * events.size() + spacing / 2), amplitude);
+                    std::vector<float> out (in.size());
+                    std::vector<size_t> changes;
+                    bool active = true, bypassed = false;
+
+                    juce::AudioBuffer<float> buffer (2, blockSize);
+                    juce::MidiBuffer midi;
+                    for (size_t start = 0; start < in.size();)
+                    {
+                        // A host applies what happened since the last block before the next one.
+                        while (changes.size() < events.size() && lead + spacing * changes.size() <= start)
+                        {
+                            const auto& e = events[changes.size()];
+                            (e.hostBypass ? bypassed : active) = e.on;
+                            setParameter (p, "active", active ? 1.0f : 0.0f);
+                            changes.push_back (start);
+                        }
+                        const auto n = std::min (in.size() - start, (size_t) (start == 0 && offset > 0 ? offset : blockSize));
+                        buffer.setSize (2, (int) n, false, false, true);
+                        for (int c = 0; c < 2; ++c)
+                            buffer.copyFrom (c, 0, in.data() + start, (int) n);
+                        if (bypassed)
+                            p.processBlockBypassed (buffer, midi);
+                        else
+                            p.processBlock (buffer, midi);
+                        std::copy (buffer.getReadPointer (1), buffer.getReadPointer (1) + n, out.begin() + (long) start);
+                        start += n;
+                    }
+
+                    const test::ClickMeter meter (out, rate);
+                    active = true;
+                    bypassed = false;
+                    for (size_t k = 0; k < changes.size(); ++k)
+                    {
+                        const auto where = "rate " + std::to_string (rate) + " block " + std::to_string (blockSize) + " offset "
+                            + std::to_string (offset) + " switch " + std::to_string (k);
+                        const auto click = meter.clickDb (changes[k], amplitude);
+                        worst = std::max (worst, click);
+                        EXPECT_LT (click, -60.0) << where;
+
+                        (events[k].hostBypass ? bypassed : active) = events[k].on;
+                        if (active && ! bypassed)
+                            continue;
+                        const auto from = changes[k] + (size_t) std::lround (th::SwitchFade::seconds * rate);
+                        const auto to = k + 1 < changes.size() ? changes[k + 1] : out.size();
+                        EXPECT_TRUE (std::equal (out.begin() + (long) from, out.begin() + (long) to, in.begin() + (long) from)) << where;
+                    }
+                }
+
+    std::printf ("Loudest switch above 2 kHz: %.1f dB re the tone\n", worst);
 }
 
 TEST (AllPassChain, NonFiniteInputDoesNotPoisonLaterBlocks)
@@ -265,7 +355,8 @@ TEST (AllPassChain, LowSampleRatesStayStableAtTheTopOfTheRange)
     }
 }
 
-// The product's chain against the plain form, bit for bit, under random automation.
+// The product's chain against the plain form, bit for bit, under random automation. Switched off, the
+// chain runs on and the change-over fades to the input and back.
 TEST (AllPassChain, MatchesTheReferenceFormBitForBit)
 {
     std::mt19937 rng (1234);
@@ -276,11 +367,13 @@ TEST (AllPassChain, MatchesTheReferenceFormBitForBit)
         {
             ThisPluginAudioProcessor p;
             test::ReferenceChain reference;
+            th::SwitchFade fade;
             p.prepareToPlay (rate, blockSize);
             reference.prepare (rate);
+            fade.prepare (rate);
 
             const int numBlocks = std::max (8, 24000 / blockSize);
-            juce::AudioBuffer<float> buffer (2, blockSize), expected (2, blockSize);
+            juce::AudioBuffer<float> buffer (2, blockSize), expected (2, blockSize), dry (2, blockSize);
             juce::MidiBuffer midi;
             // The host-side values after normalisation, which is what the product's chain reads.
             test::ChainParameters params;
@@ -314,9 +407,14 @@ TEST (AllPassChain, MatchesTheReferenceFormBitForBit)
                 if (b == numBlocks / 2)
                     buffer.setSample (1, blockSize / 2, std::numeric_limits<float>::quiet_NaN());
                 expected.makeCopyOf (buffer);
+                dry.makeCopyOf (buffer);
 
                 p.processBlock (buffer, midi);
-                reference.process (expected, params);
+                auto running = params;
+                running.active = 1.0f;
+                reference.process (expected, running);
+                fade.setTarget (! juce::exactlyEqual (params.active, 0.0f));
+                fade.apply (dry.getReadPointer (0), dry.getReadPointer (1), expected.getWritePointer (0), expected.getWritePointer (1), blockSize);
 
                 for (int c = 0; c < 2; ++c)
                     for (int i = 0; i < blockSize; ++i)
