@@ -249,7 +249,7 @@ TEST (Switching, NeverClicksAndOffIsTheInputItself)
     struct Event
     {
         bool hostBypass; // else the power button
-        bool on;
+        bool on;         // the power on, or the host's bypass engaged
     };
     const std::vector<std::vector<Event>> cases {
         { { false, false }, { false, true } },
