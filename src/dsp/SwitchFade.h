@@ -33,10 +33,10 @@ public:
     // time. Audio thread.
     void apply (const float* dryLeft, const float* dryRight, float* wetLeft, float* wetRight, int numSamples) noexcept;
 
+private:
     // How far the change-over is, 0 (dry) to 1 (wet).
     double getMix() const noexcept;
 
-private:
     int length_ = 882;
     int position_ = 0; // samples from the dry end
     bool target_ = false;

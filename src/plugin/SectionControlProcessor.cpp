@@ -31,11 +31,11 @@ float SectionControlProcessor::TreeValue::read() const noexcept
 
 SectionControlProcessor::SectionControlProcessor() { sizeDryCopy (512); }
 
-void SectionControlProcessor::prepare (const juce::dsp::ProcessSpec& spec)
+void SectionControlProcessor::prepare (const juce::dsp::ProcessSpec& setup)
 {
-    chain_.prepare (spec.sampleRate);
-    fade_.prepare (spec.sampleRate);
-    sizeDryCopy ((int) spec.maximumBlockSize);
+    chain_.prepare (setup.sampleRate);
+    fade_.prepare (setup.sampleRate);
+    sizeDryCopy ((int) setup.maximumBlockSize);
 }
 
 void SectionControlProcessor::sizeDryCopy (int maxBlock)

@@ -23,7 +23,7 @@ public:
     SectionControlProcessor();
 
     // Also sizes the copy of the input that the change-over between on and off needs (message thread).
-    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    void prepare (const juce::dsp::ProcessSpec& setup) override;
     void reset() override {}
     void releaseResources() override {}
     void parameterChanged (const juce::String&) override {}

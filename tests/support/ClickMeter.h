@@ -19,9 +19,9 @@ public:
     static constexpr double window = 0.05;
 
     // The whole output, from well before the first change (the filter's own start dies away).
-    ClickMeter (const std::vector<float>& output, double sampleRate) : rate (sampleRate), filtered (output.size())
+    ClickMeter (const std::vector<float>& output, double sampleRate) : rate (sampleRate), filtered (output.begin(), output.end())
     {
-        // Butterworth as two cookbook high-pass sections with the poles' two Q values.
+        // Butterworth as two cookbook high-pass sections with the poles' two Q values, in place.
         for (const double q : { 0.54119610014619698, 1.3065629648763766 })
         {
             const auto w = 2.0 * 3.14159265358979323846 * cutoff / sampleRate;
@@ -29,10 +29,9 @@ public:
             const double b0 = (1.0 + cw) / 2.0 / a0, b1 = -(1.0 + cw) / a0, b2 = b0;
             const double a1 = -2.0 * cw / a0, a2 = (1.0 - alpha) / a0;
             double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-            const bool first = q < 1.0;
             for (size_t i = 0; i < filtered.size(); ++i)
             {
-                const double x = first ? (double) output[i] : filtered[i];
+                const double x = filtered[i];
                 const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
                 x2 = x1;
                 x1 = x;
